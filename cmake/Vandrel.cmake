@@ -1,0 +1,47 @@
+# Shared build settings and helpers for every target of the project.
+
+# Common flags: UNICODE, warnings at zero, fully static (libgcc, libstdc++ and winpthread),
+# so that each module of the application folder stands alone.
+add_library(vandrel_options INTERFACE)
+target_compile_definitions(vandrel_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+  _WIN32_WINNT=0x0601 WINVER=0x0601)
+target_compile_options(vandrel_options INTERFACE -municode -Wall -Wextra
+  $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>)
+target_link_options(vandrel_options INTERFACE -municode -static -static-libgcc -static-libstdc++)
+target_include_directories(vandrel_options INTERFACE "${CMAKE_SOURCE_DIR}")
+
+# vandrel_module(name) puts a target's output into the application folder.
+function(vandrel_module target)
+  target_link_libraries(${target} PRIVATE vandrel_options)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${VANDREL_APP_DIR}"
+    LIBRARY_OUTPUT_DIRECTORY "${VANDREL_APP_DIR}"
+    PREFIX "")
+endfunction()
+
+# vandrel_test(NAME name SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [ARGS ...])
+# A GoogleTest (or plain) Windows test program run under Wine by CTest. GUI tests get the
+# virtual display the test command starts; every test sees the application folder on its DLL path.
+function(vandrel_test)
+  cmake_parse_arguments(T "GUI;NOGTEST" "NAME;TIMEOUT" "SOURCES;LIBS;ARGS;DEPENDS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE vandrel_options ${T_LIBS})
+  if(NOT T_NOGTEST)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock)
+    # Tests run with a wide main of their own only when they define one.
+    target_sources(${T_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/GTestMain.cpp")
+  endif()
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VANDREL_TEST_DIR}")
+  if(T_DEPENDS)
+    add_dependencies(${T_NAME} ${T_DEPENDS})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS} WORKING_DIRECTORY "${VANDREL_TEST_DIR}")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(labels "")
+  if(T_GUI)
+    list(APPEND labels gui)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+endfunction()
