@@ -17,8 +17,9 @@ namespace {
 std::string TempDir(const char* name) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
-  std::string dir = std::string(base) + "orvlog_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-  return dir;
+  // Wine reuses process ids from run to run: the tick count keeps each run's folder its own.
+  return std::string(base) + "orvlog_" + std::to_string(GetCurrentProcessId()) + "_" +
+         std::to_string(GetTickCount64()) + "_" + name;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
