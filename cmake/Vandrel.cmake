@@ -6,7 +6,9 @@ add_library(vandrel_options INTERFACE)
 target_compile_definitions(vandrel_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
   _WIN32_WINNT=0x0601 WINVER=0x0601)
 target_compile_options(vandrel_options INTERFACE -municode -Wall -Wextra
-  $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>)
+  $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>
+  # __FILE__ relative to the checkout, as the log lines show it.
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 target_link_options(vandrel_options INTERFACE -municode -static -static-libgcc -static-libstdc++)
 target_include_directories(vandrel_options INTERFACE "${CMAKE_SOURCE_DIR}")
 
