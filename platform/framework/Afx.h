@@ -1,0 +1,15 @@
+// The framework subset in one include: strings, geometry, windows, dialogs, edit windows and the
+// application object.
+#pragma once
+
+#include "platform/framework/String.h"
+#include "platform/framework/Point.h"
+#include "platform/framework/Size.h"
+#include "platform/framework/Rect.h"
+#include "platform/framework/Wnd.h"
+#include "platform/framework/Dialog.h"
+#include "platform/framework/Edit.h"
+#include "platform/framework/WinApp.h"
+
+// The dialog template of the empty host window of every skinned dialog.
+#define IDD_VANDREL_HOST 102
