@@ -219,11 +219,11 @@ def draw_window_images(p):
         ["-size", "80x76", "xc:none", "-fill", "#FFFFFF22", "-draw", "roundrectangle 0,0 79,75 6,6"],
         ["-size", "80x76", "xc:none", "-fill", "#FFFFFF44", "-draw", "roundrectangle 0,0 79,75 6,6"],
     ])
-    # Category strip tab (left column, 130 x 36): normal, hover, selected with the accent bar.
+    # Category tab of the strips across a page's top (100 x 36): normal, hover, selected.
     p.strip(u + "tab_category.png", [
-        ["-size", "130x36", "xc:none"],
-        ["-size", "130x36", "xc:#EAF3FD"],
-        ["-size", "130x36", "xc:#DCEBFB", "-fill", ACCENT, "-draw", "rectangle 0,0 3,35"],
+        ["-size", "100x36", "xc:none"],
+        ["-size", "100x36", "xc:#EAF3FD"],
+        ["-size", "100x36", "xc:#DCEBFB", "-fill", ACCENT, "-draw", "rectangle 0,33 99,35"],
     ])
     # Sub-tabs of the download page (110 x 32): underline when selected.
     p.strip(u + "tab_sub.png", [
@@ -235,11 +235,18 @@ def draw_window_images(p):
     glyph_button(p, u + "search.png", (20, 20),
                  ["-fill", "none", "-strokewidth", "2", "-draw", "circle 8,8 8,3", "-draw", "line 12,12 17,17"],
                  (SECONDARY, ACCENT, ACCENT_DARK))
-    # Strip scroll arrows (130 x 22) and page buttons (26 x 26).
-    glyph_button(p, u + "arrow_up.png", (130, 22), ["-draw", "polygon 59,14 65,8 71,14"],
+    # Arrows that scroll a category strip (24 x 24).
+    glyph_button(p, u + "arrow_left.png", (24, 24), ["-draw", "polygon 14,7 9,12 14,17"],
                  (SECONDARY, ACCENT, ACCENT_DARK), (None, "#EAF3FD", "#DCEBFB"))
-    glyph_button(p, u + "arrow_down.png", (130, 22), ["-draw", "polygon 59,8 65,14 71,8"],
+    glyph_button(p, u + "arrow_right.png", (24, 24), ["-draw", "polygon 10,7 15,12 10,17"],
                  (SECONDARY, ACCENT, ACCENT_DARK), (None, "#EAF3FD", "#DCEBFB"))
+    # Tree toggles, 16 x 16: collapsed and expanded, each normal, hover and pressed.
+    toggles = []
+    for draw in (["-draw", "polygon 6,4 11,8 6,12"], ["-draw", "polygon 4,6 12,6 8,11"]):
+        for colour in (SECONDARY, ACCENT, ACCENT_DARK):
+            toggles.append(["-size", "16x16", "xc:none", "-fill", colour] + draw)
+    p.strip(u + "tree_toggle.png", toggles)
+    p.run(["-size", "4x1", "xc:#EEEEEE"], u + "row_sep.png")
     p.strip(u + "btn_page.png", [rounded(26, 26, "#FFFFFF", 3, "#D0D0D0"), rounded(26, 26, "#EAF3FD", 3, ACCENT),
                                  rounded(26, 26, "#DCEBFB", 3, ACCENT_DARK)])
     p.strip(u + "btn_pagewide.png", [rounded(54, 26, "#FFFFFF", 3, "#D0D0D0"), rounded(54, 26, "#EAF3FD", 3, ACCENT),
