@@ -1,0 +1,6 @@
+// GDI+ for the web view; the build is WIN32_LEAN_AND_MEAN, so its COM prerequisites come first.
+#pragma once
+
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>

@@ -1,0 +1,197 @@
+// GDI+ drawing of the box tree.
+#include "runtime/wke/Painter.h"
+
+#include "runtime/wke/Gdip.h"
+
+#include <algorithm>
+
+#include "runtime/wke/Dom.h"
+#include "runtime/wke/FontCache.h"
+#include "runtime/wke/Layout.h"
+
+namespace wke {
+
+using namespace Gdiplus;
+
+namespace {
+
+Color ToColor(Argb c) { return Color((BYTE)(c >> 24), (BYTE)(c >> 16), (BYTE)(c >> 8), (BYTE)c); }
+
+void RoundedRect(GraphicsPath& path, RectF r, float radius) {
+  float d = std::min(radius * 2, std::min(r.Width, r.Height));
+  if (d <= 0.5f) {
+    path.AddRectangle(r);
+    return;
+  }
+  path.AddArc(r.X, r.Y, d, d, 180, 90);
+  path.AddArc(r.X + r.Width - d, r.Y, d, d, 270, 90);
+  path.AddArc(r.X + r.Width - d, r.Y + r.Height - d, d, d, 0, 90);
+  path.AddArc(r.X, r.Y + r.Height - d, d, d, 90, 90);
+  path.CloseFigure();
+}
+
+Argb CanvasColor(LayoutBox* root) {
+  if (!root) return 0xFFFFFFFF;
+  if (root->style->backgroundColor >> 24) return root->style->backgroundColor;
+  for (auto& c : root->children)
+    if (c->node && c->node->Is(L"body") && (c->style->backgroundColor >> 24)) return c->style->backgroundColor;
+  return 0xFFFFFFFF;
+}
+
+}  // namespace
+
+void Painter::PaintPage(LayoutBox* root, float scrollY, int x, int y, int width, int height) {
+  GraphicsState saved = m_g.Save();
+  m_g.SetClip(Rect(x, y, width, height), CombineModeIntersect);
+  SolidBrush canvas(ToColor(CanvasColor(root)));
+  m_g.FillRectangle(&canvas, x, y, width, height);
+  m_g.TranslateTransform((REAL)x, (REAL)-scrollY + y);
+  m_g.SetSmoothingMode(SmoothingModeAntiAlias);
+  m_g.SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
+  m_g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
+  if (root) PaintBox(root);
+  m_g.ResetTransform();
+  float content = LayoutEngine::ContentHeight(root);
+  if (content > height + 1) {
+    // A thin scroll indicator on the right edge.
+    float thumbH = std::max(24.f, height * height / content);
+    float thumbY = y + (height - thumbH) * std::min(1.f, scrollY / (content - height));
+    SolidBrush thumb(Color(110, 0, 0, 0));
+    GraphicsPath path;
+    RoundedRect(path, RectF((REAL)(x + width - 7), thumbY + 2, 5, thumbH - 4), 2.5f);
+    m_g.FillPath(&thumb, &path);
+  }
+  m_g.Restore(saved);
+}
+
+void Painter::PaintBackground(LayoutBox* b) {
+  const ComputedStyle& st = *b->style;
+  RectF outer(b->x, b->y, b->w, b->h);
+  if (outer.Width <= 0 || outer.Height <= 0) return;
+  if (st.backgroundColor >> 24) {
+    SolidBrush brush(ToColor(st.backgroundColor));
+    if (st.borderRadius > 0) {
+      GraphicsPath path;
+      RoundedRect(path, outer, st.borderRadius);
+      m_g.FillPath(&brush, &path);
+    } else {
+      m_g.FillRectangle(&brush, outer);
+    }
+  }
+  if (!st.backgroundImage.empty()) {
+    if (Image* img = m_images(st.backgroundImage)) {
+      GraphicsState s = m_g.Save();
+      m_g.IntersectClip(outer);
+      m_g.DrawImage(img, RectF(b->x + b->border[3], b->y + b->border[0], (REAL)img->GetWidth(), (REAL)img->GetHeight()));
+      m_g.Restore(s);
+    }
+  }
+  const float* bw = b->border;
+  bool uniform = bw[0] == bw[1] && bw[1] == bw[2] && bw[2] == bw[3] && st.borderColor[0] == st.borderColor[1] &&
+                 st.borderColor[1] == st.borderColor[2] && st.borderColor[2] == st.borderColor[3];
+  if (uniform && bw[0] > 0) {
+    Pen pen(ToColor(st.borderColor[0]), bw[0]);
+    RectF r(b->x + bw[0] / 2, b->y + bw[0] / 2, b->w - bw[0], b->h - bw[0]);
+    if (st.borderRadius > 0) {
+      GraphicsPath path;
+      RoundedRect(path, r, std::max(0.f, st.borderRadius - bw[0] / 2));
+      m_g.DrawPath(&pen, &path);
+    } else {
+      SmoothingMode mode = m_g.GetSmoothingMode();
+      m_g.SetSmoothingMode(SmoothingModeNone);
+      for (int i = 0; i < 4; ++i) {  // solid sides as filled rectangles, crisp at any width
+        SolidBrush side(ToColor(st.borderColor[i]));
+        RectF s = i == 0 ? RectF(b->x, b->y, b->w, bw[0])
+                  : i == 1 ? RectF(b->x + b->w - bw[1], b->y, bw[1], b->h)
+                  : i == 2 ? RectF(b->x, b->y + b->h - bw[2], b->w, bw[2])
+                           : RectF(b->x, b->y, bw[3], b->h);
+        m_g.FillRectangle(&side, s);
+      }
+      m_g.SetSmoothingMode(mode);
+    }
+  } else {
+    SmoothingMode mode = m_g.GetSmoothingMode();
+    m_g.SetSmoothingMode(SmoothingModeNone);
+    for (int i = 0; i < 4; ++i) {
+      if (bw[i] <= 0 || !(st.borderColor[i] >> 24)) continue;
+      SolidBrush side(ToColor(st.borderColor[i]));
+      RectF s = i == 0 ? RectF(b->x, b->y, b->w, bw[0])
+                : i == 1 ? RectF(b->x + b->w - bw[1], b->y, bw[1], b->h)
+                : i == 2 ? RectF(b->x, b->y + b->h - bw[2], b->w, bw[2])
+                         : RectF(b->x, b->y, bw[3], b->h);
+      m_g.FillRectangle(&side, s);
+    }
+    m_g.SetSmoothingMode(mode);
+  }
+}
+
+void Painter::PaintText(const ComputedStyle& st, const std::wstring& text, float x, float y, float w, float h) {
+  const FontInfo& fi = m_fonts.Get(st);
+  Font* font = m_fonts.GdiplusFont(fi);
+  if (!font) return;
+  SolidBrush brush(ToColor(st.color));
+  StringFormat format(StringFormat::GenericTypographic());
+  format.SetFormatFlags(format.GetFormatFlags() | StringFormatFlagsMeasureTrailingSpaces | StringFormatFlagsNoWrap |
+                        StringFormatFlagsNoClip);
+  m_g.DrawString(text.c_str(), (INT)text.size(), font, PointF(x, y), &format, &brush);
+  if (st.underline) {
+    Pen pen(ToColor(st.color), std::max(1.f, fi.pixelSize / 14.f));
+    float uy = y + fi.ascent + std::max(1.f, fi.descent / 3);
+    m_g.DrawLine(&pen, x, uy, x + w, uy);
+  }
+  (void)h;
+}
+
+void Painter::PaintBox(LayoutBox* b) {
+  const ComputedStyle& st = *b->style;
+  if (st.visible) PaintBackground(b);
+  if (b->isImage) {
+    Image* img = b->node ? m_images(b->node->AttrOr(L"src")) : nullptr;
+    if (img && st.visible) {
+      RectF r(b->ContentX(), b->ContentY(), b->ContentW(), b->ContentH());
+      m_g.DrawImage(img, r);
+    }
+    return;
+  }
+  GraphicsState clip = 0;
+  bool clipped = st.overflowHidden;
+  if (clipped) {
+    clip = m_g.Save();
+    RectF inner(b->x + b->border[3], b->y + b->border[0], b->w - b->border[1] - b->border[3], b->h - b->border[0] - b->border[2]);
+    if (st.borderRadius > 0) {
+      GraphicsPath path;
+      RoundedRect(path, inner, std::max(0.f, st.borderRadius - b->border[0]));
+      m_g.SetClip(&path, CombineModeIntersect);
+    } else {
+      m_g.IntersectClip(inner);
+    }
+  }
+  if (st.display == Display::ListItem && !st.listNone && st.visible) {
+    std::wstring marker = st.listDecimal ? std::to_wstring(b->listIndex) + L"." : L"\x2022";
+    float firstLineY = b->ContentY();
+    const FontInfo& fi = m_fonts.Get(st);
+    float w = m_fonts.Width(fi, marker.c_str(), (int)marker.size());
+    float lineH = st.lineHeight > 0 ? st.lineHeight : fi.normalLineHeight;
+    PaintText(st, marker, b->ContentX() - w - fi.pixelSize * 0.4f, firstLineY + (lineH - fi.ascent - fi.descent) / 2, w, lineH);
+  }
+  for (auto& c : b->children) PaintBox(c.get());
+  for (auto& line : b->lines) {
+    for (auto& f : line.fragments) {
+      if (f.kind == Fragment::Atomic) {
+        PaintBox(f.box);
+        continue;
+      }
+      if (!f.style->visible) continue;
+      // An inline element's own background behind its text.
+      const ComputedStyle* es = f.element && f.element->style ? f.element->style.get() : nullptr;
+      if (es && es->display == Display::Inline && (es->backgroundColor >> 24)) {
+        SolidBrush bg(ToColor(es->backgroundColor));
+        m_g.FillRectangle(&bg, RectF(f.x, f.y, f.w, f.h));
+      }
+      PaintText(*f.style, f.text, f.x, f.y, f.w, f.h);
+    }
+  }
+  if (clipped) m_g.Restore(clip);
+}
+
+}  // namespace wke

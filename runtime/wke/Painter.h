@@ -1,0 +1,39 @@
+// Draws a laid-out page with GDI+: backgrounds, borders with rounded corners, images, text,
+// list markers, clipping of overflow:hidden boxes, and the scroll indicator.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace Gdiplus {
+class Graphics;
+class Image;
+}  // namespace Gdiplus
+
+namespace wke {
+
+class FontCache;
+struct LayoutBox;
+struct ComputedStyle;
+
+using ImageLookup = std::function<Gdiplus::Image*(const std::wstring& url)>;
+
+class Painter {
+ public:
+  Painter(Gdiplus::Graphics& g, FontCache& fonts, ImageLookup images) : m_g(g), m_fonts(fonts), m_images(std::move(images)) {}
+  // Draws root scrolled by scrollY into the rectangle (x, y, width, height) of the target.
+  void PaintPage(LayoutBox* root, float scrollY, int x, int y, int width, int height);
+
+ private:
+  void PaintBox(LayoutBox* b);
+  void PaintBackground(LayoutBox* b);
+  void PaintText(const ComputedStyle& st, const std::wstring& text, float x, float y, float w, float h);
+
+  Gdiplus::Graphics& m_g;
+  FontCache& m_fonts;
+  ImageLookup m_images;
+};
+
+}  // namespace wke

@@ -1,0 +1,68 @@
+// The library's process-wide state: GDI+, the hidden window that brings fetch results and
+// timers back to the UI thread, the fetch workers, the bound native functions, the trusted
+// origin and the log.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/wke.h"
+
+namespace wke {
+
+struct FetchResult {
+  bool ok = false;
+  int status = 0;
+  std::string body;
+  std::wstring finalUrl;
+  std::wstring contentType;
+  std::wstring error;
+};
+
+struct BoundFunction {
+  std::string name;
+  jsNativeFunction fn = nullptr;
+  unsigned argCount = 0;
+};
+
+class Runtime {
+ public:
+  static Runtime* Get();  // null before wkeInitialize
+  static Runtime& Init();
+  static void Shutdown();
+
+  // Fetches url on a worker; done runs later on the UI thread unless alive is false by then.
+  void Fetch(const std::wstring& url, std::shared_ptr<bool> alive, std::function<void(FetchResult&)> done);
+  // A UI-thread timer; fire runs on the UI thread while alive holds. Returns its id.
+  unsigned StartTimer(unsigned ms, bool repeat, std::shared_ptr<bool> alive, std::function<void()> fire);
+  void StopTimer(unsigned id);
+  // Runs fn on the UI thread after the current message is handled.
+  void Post(std::shared_ptr<bool> alive, std::function<void()> fn);
+
+  // Settings that may be made before the library starts and outlive its shutdown.
+  static void Log(int level, const std::wstring& line);
+  static void SetLog(wkeLogCallback cb, void* param);
+  static std::vector<BoundFunction>& Bound();
+  static void SetTrustedOrigin(const std::wstring& origin);
+  bool IsTrusted(const std::wstring& url) const;
+  const std::wstring& AppFolder() const { return m_appFolder; }
+
+  std::vector<wkeViewObject*>& Views() { return m_views; }
+
+  Runtime();
+  ~Runtime();
+
+ private:
+  struct Impl;
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void Drain();
+  std::unique_ptr<Impl> m_impl;
+  std::wstring m_appFolder;
+  std::vector<wkeViewObject*> m_views;
+};
+
+}  // namespace wke

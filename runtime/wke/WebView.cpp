@@ -1,0 +1,150 @@
+// The web view: history, sizing, scrolling, painting and mouse input over the current page.
+#include "runtime/wke/WebView.h"
+
+#include "runtime/wke/Gdip.h"
+
+#include <algorithm>
+
+#include "runtime/wke/Page.h"
+#include "runtime/wke/Painter.h"
+#include "runtime/wke/Runtime.h"
+#include "runtime/wke/Text.h"
+
+namespace wke {
+
+WebView::WebView() = default;
+
+WebView::~WebView() {
+  *m_alive = false;
+  m_page.reset();
+}
+
+void WebView::Load(const std::wstring& urlIn, bool addHistory) {
+  std::wstring url = urlIn;
+  if (UrlScheme(url).empty()) url = ResolveUrl(FilePathToUrl(Runtime::Get()->AppFolder()), url);
+  if (addHistory) {
+    if (m_historyIndex + 1 < (int)m_history.size()) m_history.resize(m_historyIndex + 1);
+    m_history.push_back(url);
+    m_historyIndex = (int)m_history.size() - 1;
+  }
+  m_page.reset();
+  m_pressed = nullptr;
+  m_scrollY = 0;
+  m_cursor = WKE_CURSOR_ARROW;
+  m_page = std::make_unique<Page>(*this, url);
+  m_page->Start();
+  Invalidate();
+}
+
+void WebView::LoadFile(const std::wstring& path) {
+  std::wstring p = path;
+  bool absolute = p.size() >= 2 && (p[1] == L':' || (p[0] == L'\\' && p[1] == L'\\'));
+  if (!absolute) p = Runtime::Get()->AppFolder() + p;
+  Load(FilePathToUrl(p), true);
+}
+
+bool WebView::IsLoadComplete() const { return m_page && m_page->Loaded(); }
+
+bool WebView::GoBack() {
+  if (!CanGoBack()) return false;
+  --m_historyIndex;
+  Load(m_history[m_historyIndex], false);
+  return true;
+}
+
+const std::wstring& WebView::Url() const { return m_page ? m_page->Url() : m_emptyUrl; }
+
+const std::wstring& WebView::Title() {
+  m_title = m_page ? m_page->Doc().Title() : std::wstring();
+  return m_title;
+}
+
+bool WebView::RunScript(const std::wstring& code) { return m_page && m_page->RunScript(code); }
+
+void WebView::Resize(int width, int height) {
+  if (width == m_width && height == m_height) return;
+  m_width = std::max(0, width);
+  m_height = std::max(0, height);
+  ClampScroll();
+  Invalidate();
+}
+
+int WebView::ContentHeight() {
+  LayoutBox* root = m_page ? m_page->LayoutFor((float)m_width) : nullptr;
+  return (int)LayoutEngine::ContentHeight(root);
+}
+
+void WebView::ClampScroll() {
+  float maxScroll = std::max(0.f, (float)ContentHeight() - m_height);
+  m_scrollY = std::clamp(m_scrollY, 0.f, maxScroll);
+}
+
+void WebView::Paint(Gdiplus::Graphics& g, int x, int y) {
+  if (m_width <= 0 || m_height <= 0) return;
+  LayoutBox* root = m_page ? m_page->LayoutFor((float)m_width) : nullptr;
+  ClampScroll();
+  if (!m_page) {
+    Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
+    g.FillRectangle(&white, x, y, m_width, m_height);
+    return;
+  }
+  Page* page = m_page.get();
+  Painter painter(g, page->Fonts(), [page](const std::wstring& url) { return page->ImageFor(url); });
+  painter.PaintPage(root, m_scrollY, x, y, m_width, m_height);
+}
+
+bool WebView::Mouse(unsigned message, int x, int y) {
+  if (!m_page) return false;
+  LayoutBox* root = m_page->LayoutFor((float)m_width);
+  Node* hit = message == WM_MOUSELEAVE ? nullptr : LayoutEngine::HitTest(root, (float)x, (float)y + m_scrollY);
+  if (message == WM_MOUSEMOVE || message == WM_MOUSELEAVE) {
+    if (m_page->SetHover(hit)) Invalidate();
+    int cursor = WKE_CURSOR_ARROW;
+    if (hit && hit->style) {
+      if (hit->style->cursor == Cursor::Pointer) cursor = WKE_CURSOR_HAND;
+      else if (hit->style->cursor == Cursor::Text) cursor = WKE_CURSOR_TEXT;
+    }
+    m_cursor = cursor;
+    return hit != nullptr;
+  }
+  if (message == WM_LBUTTONDOWN) {
+    m_pressed = hit;
+    return hit != nullptr;
+  }
+  if (message == WM_LBUTTONUP) {
+    Node* pressed = static_cast<Node*>(m_pressed);
+    m_pressed = nullptr;
+    if (!hit || !pressed) return false;
+    // A press and a release on the same element, or one inside the other, make a click on
+    // the inner one.
+    Node* target = nullptr;
+    for (Node* n = hit; n && !target; n = n->parent)
+      if (n == pressed) target = hit;
+    for (Node* n = pressed; n && !target; n = n->parent)
+      if (n == hit) target = pressed;
+    if (!target) return false;
+    m_page->Click(target, x, y);
+    Invalidate();
+    return true;
+  }
+  return false;
+}
+
+bool WebView::Wheel(int, int, int delta) {
+  float before = m_scrollY;
+  m_scrollY -= delta * 48.f / WHEEL_DELTA;
+  ClampScroll();
+  if (m_scrollY != before) Invalidate();
+  return m_scrollY != before;
+}
+
+void WebView::Invalidate() {
+  if (m_invalidatePosted || !m_paintCb) return;
+  m_invalidatePosted = true;
+  Runtime::Get()->Post(m_alive, [this] {
+    m_invalidatePosted = false;
+    if (m_paintCb) m_paintCb(Handle(), m_paintParam);
+  });
+}
+
+}  // namespace wke

@@ -1,0 +1,310 @@
+// The web view library as the program uses it: pages from the test server drawn into a bitmap
+// and checked by pixel, links, history, the loaded test, bound native functions and who may
+// see them, and pages whose scripts throw or never end.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/wke.h"
+
+namespace {
+
+const std::wstring kBase = L"http://127.0.0.1:" WKE_TEST_PORT_TEXT L"/";
+const std::wstring kForeignBase = L"http://localhost:" WKE_TEST_PORT_TEXT L"/";
+
+std::vector<std::wstring> g_log;
+void __cdecl CollectLog(int, const wchar_t* line, void*) { g_log.push_back(line); }
+
+bool LogHas(const std::wstring& part) {
+  for (auto& l : g_log)
+    if (l.find(part) != std::wstring::npos) return true;
+  return false;
+}
+
+// Runs the message loop until cond holds or the time is up.
+bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 20000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+void PumpFor(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+std::wstring ExeFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring s = path;
+  return s.substr(0, s.find_last_of(L"\\/") + 1);
+}
+
+// A 32-bit top-down bitmap the view draws into.
+class Canvas {
+ public:
+  Canvas(int w, int h) : m_w(w), m_h(h) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    m_dc = CreateCompatibleDC(nullptr);
+    m_bmp = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+    m_old = SelectObject(m_dc, m_bmp);
+  }
+  ~Canvas() {
+    SelectObject(m_dc, m_old);
+    DeleteObject(m_bmp);
+    DeleteDC(m_dc);
+  }
+  void Draw(wkeWebView v) {
+    std::fill(m_bits, m_bits + m_w * m_h, 0x00123456u);
+    wkePaint(v, m_dc, 0, 0);
+    GdiFlush();
+  }
+  unsigned Rgb(int x, int y) const { return m_bits[y * m_w + x] & 0xFFFFFF; }
+  int Count(unsigned rgb) const {
+    int n = 0;
+    for (int i = 0; i < m_w * m_h; ++i) n += (m_bits[i] & 0xFFFFFF) == rgb;
+    return n;
+  }
+
+ private:
+  int m_w, m_h;
+  HDC m_dc;
+  HBITMAP m_bmp;
+  HGDIOBJ m_old;
+  unsigned* m_bits = nullptr;
+};
+
+class WkeView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    wkeSetLogCallback(CollectLog, nullptr);
+    wkeSetTrustedOrigin(L"http://127.0.0.1:" WKE_TEST_PORT_TEXT);
+    view = wkeCreateWebView();
+    wkeResize(view, kW, kH);
+  }
+  void TearDown() override {
+    wkeDestroyWebView(view);
+    if (HasFailure())
+      for (auto& l : g_log) fwprintf(stderr, L"log: %ls\n", l.c_str());
+  }
+
+  bool LoadAndWait(const std::wstring& url) {
+    wkeLoadURL(view, url.c_str());
+    return PumpUntil([&] { return wkeIsLoadComplete(view); });
+  }
+  std::wstring Title() { return wkeGetTitle(view); }
+  void Click(int x, int y) {
+    wkeFireMouseEvent(view, WM_MOUSEMOVE, x, y, 0);
+    wkeFireMouseEvent(view, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    wkeFireMouseEvent(view, WM_LBUTTONUP, x, y, 0);
+  }
+
+  static constexpr int kW = 400, kH = 300;
+  wkeWebView view = nullptr;
+  Canvas canvas{kW, kH};
+};
+
+TEST_F(WkeView, DrawsBlocksFlexBordersAndImagesAtTheirPlaces) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"draw.html"));
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Rgb(5, 5), 0xFF8000u) << "the external sheet comes later and wins";
+  EXPECT_EQ(canvas.Rgb(30, 60), 0x0000FFu);   // first flex cell: x 10..60, y 50..80
+  EXPECT_EQ(canvas.Rgb(65, 60), 0xEEEEEEu);   // the 10px gap
+  EXPECT_EQ(canvas.Rgb(90, 60), 0x00FF00u);   // second cell, matched by ".row .mid"
+  EXPECT_EQ(canvas.Rgb(150, 60), 0x0000FFu);  // third cell: x 130..180
+  EXPECT_EQ(canvas.Rgb(190, 60), 0xEEEEEEu);  // after the last cell
+  // #boxed: 100 + 2 * 4 wide, centred by auto margins in 400: x 146..254, y 100..128.
+  EXPECT_EQ(canvas.Rgb(147, 114), 0x000000u);
+  EXPECT_EQ(canvas.Rgb(252, 114), 0x000000u);
+  EXPECT_EQ(canvas.Rgb(200, 114), 0xFFFF00u);
+  EXPECT_EQ(canvas.Rgb(144, 114), 0xFFFFFFu);
+  EXPECT_EQ(canvas.Count(0xFF00FFu), 30 * 20) << "the image at its intrinsic size; the hidden block not drawn";
+}
+
+TEST_F(WkeView, LinkClickNavigatesAndGoBackReturns) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"link1.html"));
+  EXPECT_FALSE(wkeCanGoBack(view));
+  wkeFireMouseEvent(view, WM_MOUSEMOVE, 20, 20, 0);
+  EXPECT_EQ(wkeGetCursorType(view), WKE_CURSOR_HAND);
+  Click(20, 20);
+  ASSERT_TRUE(PumpUntil([&] { return Title() == L"two" && wkeIsLoadComplete(view); }));
+  EXPECT_EQ(std::wstring(wkeGetURL(view)), kBase + L"link2.html?from=one");
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Rgb(200, 250), 0x00FF00u);
+  ASSERT_TRUE(wkeCanGoBack(view));
+  EXPECT_TRUE(wkeGoBack(view));
+  ASSERT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view); }));
+  EXPECT_EQ(Title(), L"one");
+  EXPECT_EQ(std::wstring(wkeGetURL(view)), kBase + L"link1.html");
+  EXPECT_FALSE(wkeGoBack(view)) << "nothing before the first page";
+}
+
+TEST_F(WkeView, LoadedOnlyAfterImagesHaveArrived) {
+  // The page's image is held by the server until released by its id.
+  std::wstring id = L"img" + std::to_wstring(GetTickCount());
+  wkeLoadURL(view, (kBase + L"hold.html?id=" + id).c_str());
+  ASSERT_TRUE(PumpUntil([&] { return Title() == L"scripts ran"; }));
+  PumpFor(300);
+  EXPECT_FALSE(wkeIsLoadComplete(view)) << "the image is still on its way";
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Count(0x00FFFFu), 0);
+  wkeWebView releaser = wkeCreateWebView();
+  wkeLoadURL(releaser, (kBase + L"release?id=" + id).c_str());
+  EXPECT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view); }));
+  wkeDestroyWebView(releaser);
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Count(0x00FFFFu), 40 * 40);
+}
+
+struct ProbeCall {
+  int calls = 0;
+  int i = 0;
+  std::wstring s;
+  bool b = false;
+  int truncated = 0;
+  int argc = 0;
+  int missingInt = -1;
+  std::wstring missingText;
+};
+ProbeCall g_probe;
+
+jsValue __cdecl NativeProbe(jsExecState es) {
+  ++g_probe.calls;
+  g_probe.argc = jsArgCount(es);
+  if (g_probe.calls == 1) {
+    g_probe.i = jsToInt(es, jsArg(es, 0));
+    g_probe.s = jsToStringW(es, jsArg(es, 1));
+    g_probe.b = jsToBoolean(es, jsArg(es, 2));
+    g_probe.truncated = jsToInt(es, jsArg(es, 3));
+    return jsInt(g_probe.i + 1);
+  }
+  g_probe.missingInt = jsToInt(es, jsArg(es, 0));
+  g_probe.missingText = jsToStringW(es, jsArg(es, 1));
+  return jsInt(-5);
+}
+
+jsValue __cdecl NativeQuiet(jsExecState) { return jsUndefined(); }
+
+class WkeBridge : public WkeView {
+ protected:
+  void SetUp() override {
+    WkeView::SetUp();
+    g_probe = ProbeCall();
+    jsBindFunction("NativeProbe", NativeProbe, 4);
+    jsBindFunction("NativeQuiet", NativeQuiet, 0);
+  }
+};
+
+TEST_F(WkeBridge, TrustedPageCallsBoundFunctionWithEachArgumentKind) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"bridge.html"));
+  EXPECT_EQ(Title(), L"function|4|43|undefined|-5");
+  EXPECT_EQ(g_probe.calls, 2);
+  EXPECT_EQ(g_probe.i, 42);
+  EXPECT_EQ(g_probe.s, L"中文 text");
+  EXPECT_TRUE(g_probe.b);
+  EXPECT_EQ(g_probe.truncated, 3);
+  EXPECT_EQ(g_probe.argc, 4) << "extra arguments are dropped";
+  EXPECT_EQ(g_probe.missingInt, 0);
+  EXPECT_EQ(g_probe.missingText, L"undefined");
+}
+
+TEST_F(WkeBridge, OnlyTrustedOriginsAndAppFolderFilesSeeBoundFunctions) {
+  struct Case {
+    std::wstring url;
+    bool file;
+    bool sees;
+  } cases[] = {
+      {kForeignBase + L"bridge.html", false, false},  // same server, other host name: other origin
+      {kBase + L"redirect?to=" + kForeignBase + L"bridge.html", false, false},  // ends on a foreign origin
+      {ExeFolder() + L"wke-pages\\bridge.html", true, true},
+      {ExeFolder() + L"..\\wke-outside\\bridge.html", true, false},  // outside the application folder
+  };
+  for (auto& c : cases) {
+    g_probe = ProbeCall();
+    if (c.file) wkeLoadFile(view, c.url.c_str());
+    else wkeLoadURL(view, c.url.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view); })) << c.url.c_str();
+    EXPECT_EQ(Title().substr(0, 8), c.sees ? L"function" : L"undefine") << c.url.c_str();
+    EXPECT_EQ(g_probe.calls, c.sees ? 2 : 0);
+  }
+}
+
+TEST_F(WkeView, ThrowingAndEndlessScriptsAreStoppedAndThePageStillShows) {
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(LoadAndWait(kBase + L"errors.html"));
+  EXPECT_EQ(Title(), L"after") << "later scripts still run";
+  EXPECT_TRUE(LogHas(L"boom from page"));
+  // The endless timer callback is stopped too; the loop keeps answering meanwhile.
+  PumpFor(200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  int timeouts = 0;
+  for (auto& l : g_log) timeouts += l.find(L"timeout") != std::wstring::npos;
+  EXPECT_EQ(timeouts, 2) << "the endless loop and the endless timer";
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Rgb(100, 25), 0x00FF00u) << "the valid rule of a broken style sheet applies";
+}
+
+TEST_F(WkeView, ClickHandlersHoverAndPreventDefault) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"click.html"));
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Rgb(50, 20), 0x888888u);
+  wkeFireMouseEvent(view, WM_MOUSEMOVE, 50, 20, 0);
+  PumpFor(50);
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Rgb(50, 20), 0xFF0000u) << ":hover";
+  Click(50, 20);
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Rgb(50, 20), 0x0000FFu);
+  EXPECT_EQ(Title(), L"clicked click");
+  Click(50, 55);
+  PumpFor(300);
+  EXPECT_EQ(Title(), L"clicked click link") << "the listener ran and kept the link from navigating";
+  EXPECT_FALSE(wkeCanGoBack(view));
+}
+
+TEST_F(WkeView, ScriptsSeeTheDomSubset) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"dom.html"));
+  ASSERT_TRUE(PumpUntil([&] { return Title() != L"dom"; }));
+  EXPECT_EQ(Title(), L"pass");
+  EXPECT_TRUE(LogHas(L"console: dom checks done"));
+}
+
+TEST_F(WkeView, WheelScrollsWithinTheContent) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"tall.html"));
+  EXPECT_EQ(wkeGetContentHeight(view), 900);
+  canvas.Draw(view);
+  EXPECT_EQ(canvas.Rgb(100, 150), 0xFF0000u);
+  EXPECT_TRUE(wkeFireMouseWheelEvent(view, 100, 100, -120 * 5, 0));  // 5 notches down: 240 px
+  canvas.Draw(view);
+  EXPECT_EQ(wkeGetScrollY(view), 240);
+  EXPECT_EQ(canvas.Rgb(100, 100), 0x0000FFu);
+  for (int i = 0; i < 40; ++i) wkeFireMouseWheelEvent(view, 100, 100, -120, 0);
+  EXPECT_EQ(wkeGetScrollY(view), 900 - kH) << "stops at the end";
+  EXPECT_FALSE(wkeFireMouseWheelEvent(view, 100, 100, -120, 0));
+}
+
+TEST_F(WkeView, MissingPageShowsAnErrorAndCountsAsLoaded) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"no-such-page.html"));
+  EXPECT_EQ(Title(), L"无法显示此页");
+  EXPECT_TRUE(LogHas(L"HTTP 404"));
+}
+
+}  // namespace
