@@ -136,6 +136,18 @@ TEST_F(SettingFile, ReadingFilesOfOtherShapes) {
   }
 }
 
+// The program installed in a folder with a Chinese name: the paths go to the XML library in
+// UTF-8 and to the system in UTF-16, and both find the same file.
+TEST(SettingFileElsewhere, AnExecutableFolderWithAChineseName) {
+  TempFolder folder;
+  std::wstring programFolder = folder / L"软件管家 测试";
+  ASSERT_TRUE(CreateDirectoryW(programFolder.c_str(), nullptr));
+  std::wstring out = folder / L"read.txt";
+  ASSERT_EQ(RunProbeAt(programFolder + L"\\src_probe.exe", L"\"" + out + L"\" setting \"D:\\下载\\\\\""), 0);
+  EXPECT_EQ(ReadBytes(out), "D:\\\xe4\xb8\x8b\xe8\xbd\xbd\\");
+  EXPECT_EQ(ReadBytes(programFolder + L"\\Setting.xml"), SettingBytes("D:\\\xe4\xb8\x8b\xe8\xbd\xbd\\"));
+}
+
 // A hand-edited file may spell characters as references. Off while the XML library of the
 // dependency build calls its UTF-8 encoder with the wrong calling convention (xmlparse sees
 // windows.h's FASTCALL, xmltok does not), which drops every character reference.

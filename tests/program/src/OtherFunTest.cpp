@@ -26,20 +26,9 @@ TEST(ModuleDir, IsTheExecutablesFolderWithoutBackslash) {
 // A copy of the probe program in the root of drive C reports where GetModuleDir puts it.
 TEST(ModuleDir, ExecutableInADriveRootGivesTheDriveAlone) {
   TempFolder folder;
-  std::wstring probe = L"C:\\vandrel_probe_" + std::to_wstring(GetCurrentProcessId()) + L".exe";
-  ASSERT_TRUE(CopyFileW((ThisFolder() + L"\\src_module_dir_probe.exe").c_str(), probe.c_str(), FALSE));
   std::wstring out = folder / L"dir.txt";
-  std::wstring command = L"\"" + probe + L"\" \"" + out + L"\"";
-  STARTUPINFOW startup = {sizeof startup};
-  PROCESS_INFORMATION process = {};
-  ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-  DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  DeleteFileW(probe.c_str());
-  EXPECT_EQ(code, 0u);
+  std::wstring probe = L"C:\\vandrel_probe_" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  ASSERT_EQ(RunProbeAt(probe, L"\"" + out + L"\""), 0);
   EXPECT_EQ(ReadBytes(out), "C:");
 }
 

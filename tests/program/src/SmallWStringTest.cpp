@@ -236,9 +236,12 @@ TEST(SmallWString, ReplaceLeftToRight) {
     int count;
     const wchar_t* result;
   } cases[] = {
-      {L"a/b/c", L"/", L"\\", 2, L"a\\b\\c"}, {L"aaa", L"a", L"aa", 3, L"aaaaaa"},  // the search resumes behind each
-                                                                                    // inserted text
-      {L"aaaa", L"aa", L"b", 2, L"bb"},       {L"abc", L"", L"x", 0, L"abc"},      {L"abc", L"z", L"x", 0, L"abc"},
+      {L"a/b/c", L"/", L"\\", 2, L"a\\b\\c"},
+      {L"aaa", L"a", L"aa", 3, L"aaaaaa"},  // the search resumes behind each
+                                            // inserted text
+      {L"aaaa", L"aa", L"b", 2, L"bb"},
+      {L"abc", L"", L"x", 0, L"abc"},
+      {L"abc", L"z", L"x", 0, L"abc"},
       {L"abc", L"b", L"", 1, L"ac"},
   };
   for (const Case& c : cases) {

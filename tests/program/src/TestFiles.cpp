@@ -81,6 +81,27 @@ std::string Narrow(const std::wstring& text, UINT codePage) {
   return out;
 }
 
+int RunProbeAt(const std::wstring& exePath, const std::wstring& arguments) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring probe = self;
+  probe = probe.substr(0, probe.rfind(L'\\')) + L"\\src_probe.exe";
+  if (!CopyFileW(probe.c_str(), exePath.c_str(), FALSE)) return -1;
+  std::wstring command = L"\"" + exePath + L"\" " + arguments;
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION process = {};
+  int result = -1;
+  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    DWORD code = 0;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &code))
+      result = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  DeleteFileW(exePath.c_str());
+  return result;
+}
+
 LogWatch::LogWatch() { m_mark = ReadBytes(LogPath()).size(); }
 
 std::string LogWatch::NewText() const {

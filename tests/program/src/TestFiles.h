@@ -27,6 +27,10 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 std::string Narrow(const std::wstring& text, UINT codePage = CP_ACP);
 
+// Copies the probe program (SrcProbe.cpp) to exePath, runs it there with the arguments, waits
+// for it and removes the copy. Its exit code, or -1 when it could not be run.
+int RunProbeAt(const std::wstring& exePath, const std::wstring& arguments);
+
 // The log of this test program (opened at the first call) from the mark on.
 class LogWatch {
  public:
