@@ -243,18 +243,28 @@ FakeDrive Fixed(double gigabytes) {
   d.freeGigabytes = gigabytes;
   return d;
 }
+FakeDrive OnUsb(double gigabytes) {
+  FakeDrive d = Fixed(gigabytes);
+  d.busType = 7;
+  return d;
+}
+FakeDrive UnknownBus(double gigabytes) {
+  FakeDrive d = Fixed(gigabytes);
+  d.busQuery = -1;
+  return d;
+}
+FakeDrive OfType(UINT type, double gigabytes) {
+  FakeDrive d = Fixed(gigabytes);
+  d.type = type;
+  return d;
+}
+FakeDrive NoFreeSpaceAnswer(double gigabytes) {
+  FakeDrive d = Fixed(gigabytes);
+  d.freeSpaceOk = false;
+  return d;
+}
 
 TEST_F(FakeDrives, TheFixedNonUsbDriveWithTheMostFreeSpaceWins) {
-  FakeDrive usb = Fixed(900);
-  usb.busType = 7;
-  FakeDrive unknownBus = Fixed(60);
-  unknownBus.busQuery = -1;
-  FakeDrive removable = Fixed(900);
-  removable.type = DRIVE_REMOVABLE;
-  FakeDrive network = Fixed(900);
-  network.type = DRIVE_REMOTE;
-  FakeDrive noFreeSpaceAnswer = Fixed(900);
-  noFreeSpaceAnswer.freeSpaceOk = false;
   struct Case {
     const char* name;
     std::map<char, FakeDrive> drives;
@@ -265,11 +275,11 @@ TEST_F(FakeDrives, TheFixedNonUsbDriveWithTheMostFreeSpaceWins) {
       {"Z is never examined", {{'C', Fixed(10)}, {'Z', Fixed(900)}}, "C:\\"},
       {"A and B are never examined", {{'A', Fixed(900)}, {'B', Fixed(900)}, {'E', Fixed(1)}}, "E:\\"},
       {"Y is", {{'C', Fixed(10)}, {'Y', Fixed(11)}}, "Y:\\"},
-      {"USB is skipped", {{'C', Fixed(10)}, {'D', usb}}, "C:\\"},
-      {"a failed bus query does not skip", {{'C', Fixed(10)}, {'D', unknownBus}}, "D:\\"},
-      {"removable is skipped", {{'C', Fixed(10)}, {'D', removable}}, "C:\\"},
-      {"network is skipped", {{'C', Fixed(10)}, {'D', network}}, "C:\\"},
-      {"no free-space answer is skipped", {{'C', Fixed(10)}, {'D', noFreeSpaceAnswer}}, "C:\\"},
+      {"USB is skipped", {{'C', Fixed(10)}, {'D', OnUsb(900)}}, "C:\\"},
+      {"a failed bus query does not skip", {{'C', Fixed(10)}, {'D', UnknownBus(60)}}, "D:\\"},
+      {"removable is skipped", {{'C', Fixed(10)}, {'D', OfType(DRIVE_REMOVABLE, 900)}}, "C:\\"},
+      {"network is skipped", {{'C', Fixed(10)}, {'D', OfType(DRIVE_REMOTE, 900)}}, "C:\\"},
+      {"no free-space answer is skipped", {{'C', Fixed(10)}, {'D', NoFreeSpaceAnswer(900)}}, "C:\\"},
       {"beyond 32-bit byte counts", {{'C', Fixed(3000)}, {'D', Fixed(15000)}}, "D:\\"},
       {"no free space never wins", {{'C', Fixed(0)}, {'D', Fixed(0)}}, "(before)"},
       {"no drive at all", {}, "(before)"},
@@ -285,13 +295,7 @@ TEST_F(FakeDrives, TheFixedNonUsbDriveWithTheMostFreeSpaceWins) {
 }
 
 TEST_F(FakeDrives, UsbOrNotFixed) {
-  FakeDrive usb = Fixed(1);
-  usb.busType = 7;
-  FakeDrive unknownBus = Fixed(1);
-  unknownBus.busQuery = -1;
-  FakeDrive removable = Fixed(1);
-  removable.type = DRIVE_REMOVABLE;
-  g_drives = {{'C', Fixed(1)}, {'D', usb}, {'E', unknownBus}, {'F', removable}};
+  g_drives = {{'C', Fixed(1)}, {'D', OnUsb(1)}, {'E', UnknownBus(1)}, {'F', OfType(DRIVE_REMOVABLE, 1)}};
   EXPECT_EQ(IsUsbOrNotFixedDrive("C:\\"), 0);
   EXPECT_EQ(IsUsbOrNotFixedDrive("D:\\"), 1);
   EXPECT_EQ(IsUsbOrNotFixedDrive("E:\\"), 0);
