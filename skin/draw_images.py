@@ -213,28 +213,22 @@ def draw_window_images(p):
     }
     for name, draw in icons.items():
         p.run(["-size", "36x36", "xc:none", "-fill", "white"] + draw, u + "tab_%s.png" % name)
-    # Back of a main tab: none, hover, selected.
-    p.strip(u + "tab_main_bg.png", [
-        ["-size", "80x76", "xc:none"],
-        ["-size", "80x76", "xc:none", "-fill", "#FFFFFF22", "-draw", "roundrectangle 0,0 79,75 6,6"],
-        ["-size", "80x76", "xc:none", "-fill", "#FFFFFF44", "-draw", "roundrectangle 0,0 79,75 6,6"],
-    ])
-    # Category tab of the strips across a page's top (100 x 36): normal, hover, selected.
-    p.strip(u + "tab_category.png", [
-        ["-size", "100x36", "xc:none"],
-        ["-size", "100x36", "xc:#EAF3FD"],
-        ["-size", "100x36", "xc:#DCEBFB", "-fill", ACCENT, "-draw", "rectangle 0,33 99,35"],
-    ])
-    # Sub-tabs of the download page (110 x 32): underline when selected.
-    p.strip(u + "tab_sub.png", [
-        ["-size", "110x32", "xc:none"],
-        ["-size", "110x32", "xc:#F3F8FE"],
-        ["-size", "110x32", "xc:none", "-fill", ACCENT, "-draw", "rectangle 0,29 109,31"],
-    ])
-    # Search image of the search box, 20 x 20.
-    glyph_button(p, u + "search.png", (20, 20),
-                 ["-fill", "none", "-strokewidth", "2", "-draw", "circle 8,8 8,3", "-draw", "line 12,12 17,17"],
-                 (SECONDARY, ACCENT, ACCENT_DARK))
+    # Backs drawn under the hovered and the selected tab of each strip.
+    p.run(["-size", "80x82", "xc:none", "-fill", "#FFFFFF22", "-draw", "roundrectangle 0,0 79,81 6,6"],
+          u + "tab_main_hover.png")
+    p.run(["-size", "80x82", "xc:none", "-fill", "#FFFFFF48", "-draw", "roundrectangle 0,0 79,81 6,6"],
+          u + "tab_main_select.png")
+    p.run(["-size", "100x36", "xc:#EAF3FD"], u + "tab_category_hover.png")
+    p.run(["-size", "100x36", "xc:#DCEBFB", "-fill", ACCENT, "-draw", "rectangle 0,33 99,35"],
+          u + "tab_category_select.png")
+    p.run(["-size", "110x36", "xc:#F3F8FE"], u + "tab_sub_hover.png")
+    p.run(["-size", "110x36", "xc:none", "-fill", ACCENT, "-draw", "rectangle 0,33 109,35"],
+          u + "tab_sub_select.png")
+    # Search image of the search box, 20 x 20: the box makes it clickable as a strip of four
+    # frames (normal, hover, pressed, disabled).
+    lens = ["-fill", "none", "-strokewidth", "2", "-draw", "circle 8,8 8,3", "-draw", "line 12,12 17,17"]
+    p.strip(u + "search.png", [["-size", "20x20", "xc:none", "-stroke", c] + lens
+                               for c in (SECONDARY, ACCENT, ACCENT_DARK, "#C8C8C8")])
     # Arrows that scroll a category strip (24 x 24).
     glyph_button(p, u + "arrow_left.png", (24, 24), ["-draw", "polygon 14,7 9,12 14,17"],
                  (SECONDARY, ACCENT, ACCENT_DARK), (None, "#EAF3FD", "#DCEBFB"))
