@@ -56,6 +56,9 @@ public:
     CString GetPosStr() const { return m_strPos; }
     // The size a two-value "pos" gives the control (its image frame, for example).
     virtual CSize GetNaturalSize() const { return CSize(); }
+    // The "width" and "height" attributes (0 when not given).
+    int GetFixedWidth() const { return m_nWidth; }
+    int GetFixedHeight() const { return m_nHeight; }
 
     // ---- show and hide
     // SetVisible: the "show" state; a control is drawn only when it and every ancestor are
@@ -115,6 +118,7 @@ public:
     void ShowTooltip(const CString& text, CRect rc, int maxWidth = 0);
     void HideTooltip();
     CString GetTooltip() const { return m_strTooltip; }
+    int GetTooltipWidth() const { return m_nTipWidth; }
     void SetTooltip(const CString& tip) { m_strTooltip = tip; }
 
     // ---- tree

@@ -14,7 +14,8 @@ public:
     const wchar_t* GetClassTag() const override { return L"dlg"; }
     // Window attributes of the "dlg" element: "title", "width", "height", "size" ("w,h"),
     // "min-width", "min-height", "resize", "caption" (drag band height), "crbk", "bkimg",
-    // "img-corner", "frame" (border colour), "topmost", "appwin", "show", "tray" and "tray-tip".
+    // "img-corner", "frame" (border colour), "topmost", "appwin", "show", "tray", "tray-tip" and
+    // "skinbk" (the stored skin background applies).
     HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
     // Reads the "dlg" element: its attributes, then "base" and "body".
     BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
@@ -115,5 +116,7 @@ protected:
     CControlBase* m_pFocusControl = nullptr;
     BOOL m_bTrackingLeave = FALSE;
     BOOL m_bTrayAdded = FALSE;
+    BOOL m_bSkinBackground = FALSE;
+    BOOL m_bAnimating = FALSE;
     UINT m_uInstanceMessage = 0;
 };

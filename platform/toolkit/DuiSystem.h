@@ -8,6 +8,7 @@
 #include "platform/toolkit/ControlClassInfo.h"
 #include "platform/toolkit/DlgBase.h"
 #include "platform/toolkit/DuiHandler.h"
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,7 @@ public:
     static UINT GetAppID();
     UINT GetTemplateID() const { return m_uTemplateId; }
     BOOL IsPackageOpen() const;
+    SkinPackage* GetPackage() const { return m_pPackage.get(); }
 
     // ---- dialogs
     static CDlgBase* CreateDuiDialog(const CString& dlgName, CDuiObject* parent, const CString& name,

@@ -5,6 +5,7 @@
 #include "platform/framework/Afx.h"
 #include "platform/toolkit/GdiPlus.h"
 #include <pugixml.hpp>
+#include <string>
 
 // A colour text: with a comma, decimal "r,g,b" (alpha 255) or "a,r,g,b"; otherwise six hex
 // digits RRGGBB (alpha 255; a pair that is not hex gives 0). An empty text gives 0 (no colour).
@@ -38,3 +39,6 @@ void DuiMakeStringFormat(Gdiplus::StringFormat& format, UINT align, UINT valign,
 // "left"/"center"/"right" and "top"/"middle"/"bottom".
 UINT DuiParseAlign(const wchar_t* text);
 UINT DuiParseVAlign(const wchar_t* text);
+// A font kept for the toolkit's life (face, size in pixels, FontStyle bits); never null.
+Gdiplus::Font* DuiGetCachedFont(const wchar_t* face, int size, int style);
+void DuiClearFontCache();

@@ -1,0 +1,20 @@
+// CDuiArea: a clickable fill.
+#include "platform/toolkit/DuiArea.h"
+
+DUI_IMPLEMENT_CONTROL_CLASS(CDuiArea, CDuiButton)
+
+CDuiArea::CDuiArea(HWND hWnd, CDuiObject* parent) : CDuiButton(hWnd, parent) {}
+
+void CDuiArea::Draw(HDC hDC, CRect)
+{
+    Gdiplus::ARGB fill = m_clrBk;
+    if (m_enButtonState == enBSHover && m_clrHover)
+        fill = m_clrHover;
+    else if (m_enButtonState == enBSDown && m_clrPush)
+        fill = m_clrPush;
+    if (!(fill >> 24))
+        return;
+    Gdiplus::Graphics g(hDC);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(fill)};
+    g.FillRectangle(&brush, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height());
+}

@@ -1,0 +1,61 @@
+// Helpers the widget controls share (see WidgetSupport.h).
+#include "runtime/toolkit/controls/WidgetSupport.h"
+
+#include "platform/toolkit/DlgBase.h"
+#include "platform/toolkit/DuiSystem.h"
+#include <algorithm>
+
+namespace DuiWidget {
+
+namespace {
+void ForgetControlTree(CDlgBase* dlg, CControlBase* control) {
+  for (CControlBase* c : control->GetControls()) ForgetControlTree(dlg, c);
+  dlg->OnControlRemoved(control);
+}
+}  // namespace
+
+void DestroyChildControl(CControlBase* parent, CControlBase* child) {
+  if (!child) return;
+  if (parent) {
+    std::vector<CControlBase*>& list = parent->GetControls();
+    list.erase(std::remove(list.begin(), list.end(), child), list.end());
+  }
+  if (CDlgBase* dlg = child->GetParentDialog()) ForgetControlTree(dlg, child);
+  delete child;
+}
+
+int LoadChildControls(CControlBase* parent, pugi::xml_node node) {
+  int made = 0;
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    CString tag = DuiUtf8ToWide(child.name());
+    CControlBase* control = DuiSystem::CreateControlByTag(tag, parent->GetHostHwnd(), parent);
+    if (!control) {
+      DuiLogEvent(LOG_LEVEL_WARNING, L"%s %s: unknown tag <%s> skipped", parent->GetClassTag(),
+                  (const wchar_t*)parent->GetName(), (const wchar_t*)tag);
+      continue;
+    }
+    parent->AddControl(control);
+    control->LoadXml(child, TRUE);
+    made++;
+  }
+  return made;
+}
+
+void HideNativeWindows(CControlBase* control) {
+  control->ShowNativeWindow(FALSE);
+  for (CControlBase* c : control->GetControls()) HideNativeWindows(c);
+}
+
+Gdiplus::Font* MakeFont(const CString& face, int size, int style) {
+  Gdiplus::REAL px = (Gdiplus::REAL)(size > 0 ? size : 12);
+  CString resolved = DuiSystem::ResolveFontFace(face);
+  Gdiplus::Font* font = new Gdiplus::Font(resolved, px, style, Gdiplus::UnitPixel);
+  if (font->GetLastStatus() != Gdiplus::Ok) {
+    delete font;
+    font = new Gdiplus::Font(Gdiplus::FontFamily::GenericSansSerif(), px, style, Gdiplus::UnitPixel);
+  }
+  return font;
+}
+
+}  // namespace DuiWidget
