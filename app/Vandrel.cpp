@@ -1,40 +1,106 @@
-// Vandrel.exe: opens the log and shows the program's window until it is closed.
+// Vandrel.exe: the program's process-wide objects and its start-up, single-instance guard, main
+// loop and shut-down. The globals are defined here, in one file, so that they are built in this
+// order and destroyed in the reverse one.
 #include <windows.h>
 
 #include <clocale>
+#include <list>
 
+#include "app/VandrelApp.h"
+#include "download/DownManager.h"
+#include "pages/DuiHandlerMain.h"
+#include "pages/DuiHandlerSetting.h"
+#include "pages/SiteSettings.h"
+#include "pages/SoftDownloadItem.h"
+#include "platform/Companion.h"
 #include "platform/OrvLog.h"
+#include "platform/toolkit/DuiVision.h"
+#include "src/OtherFun.h"
+
+Poco::FastMutex g_DownLock;
+CSmallWString g_SettingBrowseFolder;
+CVandrelApp theApp;
+CDownManager g_DownManager;
+std::list<SoftDownloadItem> g_SoftDownloadList;
 
 namespace {
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
+constexpr UINT kApplicationId = 11160;
+constexpr UINT kDialogTemplate = 102;
+
+// Deletes the toolkit, then stops the download manager: the monitor thread touches no toolkit
+// object, and nothing of either outlives the globals above.
+void ShutDown() {
+  DuiSystem::DeleteInstance();
+  g_DownManager.Uninit();
+}
+
+void SettleDownloadFolder(CString& folder) {
+  folder = ReadSettingDownLoadPath();
+  if (!DirectoryExists(folder)) {
+    CSmallWString fallback;
+    GetDefaultDownLoadPath(fallback);
+    folder = static_cast<const wchar_t*>(fallback);
+    WriteSettingDownLoadPath(folder);
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+BOOL CVandrelApp::InitInstance() {
   setlocale(LC_ALL, "");
   InitLog("log\\Vandrel.log", "Vandrel", 0);
   Trace("Vandrel", "[%s(%d)] ======>CVandrelApp::InitInstance[%d]", __FILE__, __LINE__, GetTickCount());
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = L"VandrelMain";
-  RegisterClassW(&wc);
-  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, L"VandrelMain", L"Vandrel", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 960, 640, nullptr, nullptr, instance, nullptr);
-  ShowWindow(hwnd, show);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+
+  CString folder;
+  SettleDownloadFolder(folder);
+
+  if (g_DownManager.Init()) {
+    Trace("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"下载组件初始化成功");
+    char narrow[MAX_PATH] = {};
+    WideToMultiByteBuf(folder, narrow, sizeof(narrow), CP_ACP);
+    g_DownManager.SetSaveDirA(narrow);
+  } else {
+    Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"下载组件初始化失败");
   }
-  return 0;
+
+  CompanionLibrary::Get().InitCompanion(GetSiteBaseUrl());
+
+  CWinApp::InitInstance();
+  AfxEnableControlContainer();
+  SetRegistryKey(L"Vandrel");
+
+  new DuiSystem(m_hInstance, 0, L"Vandrel.ui", kApplicationId, kDialogTemplate, L"");
+
+  CString mutexName = DuiSystem::GetConfig(L"appMutex");
+  if (!mutexName.IsEmpty()) {
+    CString globalName = CString(L"Global\\") + mutexName;
+    // Never closed: the mutex marks this instance until the process ends.
+    CreateMutexW(nullptr, TRUE, globalName);
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
+      // The running instance comes to the front on an empty text.
+      CString text;
+      DuiLogEvent(LOG_LEVEL_DEBUG, L"Command line:%s", text.GetString());
+      DuiSystem::SendInstanceMessage(0, DuiSystem::GetAppID(), 1, mutexName, text);
+      ShutDown();
+      return FALSE;
+    }
+  }
+
+  CDlgBase* dlg = DuiSystem::CreateDuiDialog(L"dlg_main", nullptr, L"", TRUE, 0, TRUE);
+  if (!dlg) {
+    Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"皮肤中没有主窗口 dlg_main");
+    ShutDown();
+    return FALSE;
+  }
+  auto* handler = new CDuiHandlerMain;
+  handler->SetDialog(dlg);
+  DuiSystem::RegisterHandler(dlg, handler, L"", FALSE);
+  DuiSystem::CreateNotifyDialog(L"dlg_notifymsg", L"");
+  dlg->Create(dlg->GetIDTemplate(), nullptr);
+  dlg->RunModalLoop(0);
+
+  ShutDown();
+  return FALSE;
 }

@@ -1,0 +1,34 @@
+// CDuiHandlerDuiTreasury: the handler of the catalogue page "tab.treasury": the category strip, the sort order,
+// the result pages and the buttons of each package row, with the 200 ms download poll.
+#pragma once
+
+#include "platform/toolkit/DuiSystem.h"
+
+class CDuiHandlerDuiTreasury : public CDuiHandler {
+ public:
+  CDuiHandlerDuiTreasury() = default;
+  ~CDuiHandlerDuiTreasury() override = default;
+  BOOL OnInit() override;
+  LRESULT OnDuiMessage(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT timerId, CString timerName) override;
+
+  void SetDialog(CDlgBase* dlg) { m_pDlg = dlg; }
+
+  // The operations of the dispatch table, each with the message's arguments.
+  LRESULT OnSortChanged(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT StartDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnOpenSoft(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnSetupDownloaded(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnPauseDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnResumeDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnDeleteDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnCategorySelected(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnCategoryStripNext(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnCategoryStripPrev(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnNextPageGroup(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnPrevPageGroup(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnPageButton(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  CDlgBase* m_pDlg = nullptr;  // the main dialog
+};
