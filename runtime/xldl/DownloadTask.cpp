@@ -17,6 +17,7 @@ const DWORD kBufferBytes = 256 * 1024;
 const int kMaxRetries = 6;   // consecutive failures of one connection without progress
 const int kMaxRestarts = 3;  // runs from zero after the file changed on the server
 const int64_t kUnknownEnd = INT64_MAX;
+const int64_t kProbeBytes = 1024 * 1024;  // what the first request of a new download asks for
 
 std::wstring Decimal(int64_t value) {
   wchar_t text[32];
@@ -237,19 +238,23 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
     m_resume = resume;
     m_doneBeforeSegments = resuming ? resume.DoneBytes() : 0;
   }
-  ByteRanges remaining = resuming ? resume.Remaining() : ByteRanges();
   InternetHandle probe;
   bool ranges = resuming;  // a resume file is only written for a server that serves ranges
   int64_t size = resume.size;
+  // What is left, as the pieces the connections start on; the probe's piece comes first.
+  std::vector<Segment> segments;
+  if (resuming) segments = SplitRanges(resume.Remaining(), kMaxConnections);
 
-  if (!resuming || !remaining.empty()) {
-    // The probe: an open-ended range from the first missing byte tells whether the server
-    // serves ranges, the file's size and validators; its body feeds the first connection.
-    const int64_t probeStart = resuming ? remaining.front().first : 0;
+  if (!resuming || !segments.empty()) {
+    // The probe asks for the first piece (the first MiB of a new download). Its answer tells
+    // whether the server serves ranges, the file's size and validators; its body feeds the
+    // first connection.
+    const int64_t probeStart = resuming ? segments.front().cur : 0;
+    const int64_t probeEnd = resuming ? segments.front().end : kProbeBytes;
     bool sendRange = true;
     for (int failures = 0;;) {
       std::wstring headers;
-      if (sendRange) headers = L"Range: bytes=" + Decimal(probeStart) + L"-\r\n";
+      if (sendRange) headers = L"Range: bytes=" + Decimal(probeStart) + L"-" + Decimal(probeEnd - 1) + L"\r\n";
       if (resuming) headers += IfRangeHeader();
       DWORD error = 0;
       probe = OpenUrl(session.Get(), m_url, headers, &error);
@@ -262,17 +267,30 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
         continue;
       }
       if (response.status == 206) {
-        if (!response.hasContentRange || response.rangeFirst != probeStart || response.rangeTotal < 0) {
+        if (!response.hasContentRange || response.rangeFirst != probeStart || response.rangeTotal < 0 ||
+            response.rangeLast >= probeEnd) {
           return resuming ? Outcome::Restart : Outcome::Failed;
         }
+        const int64_t served = response.rangeLast + 1;
         if (resuming) {
           bool changed = response.rangeTotal != resume.size ||
                          (!resume.etag.empty() && !response.etag.empty() && response.etag != resume.etag);
           if (changed) return Outcome::Restart;
+          // A server may send less than asked for; the rest becomes a piece of its own.
+          if (served < segments.front().end) {
+            segments.push_back({served, segments.front().end, false});
+            segments.front().end = served;
+          }
         } else {
           resume.size = response.rangeTotal;
           resume.etag = response.etag;
           resume.lastModified = response.lastModified;
+          segments.push_back({0, served, false});
+          if (served < resume.size) {
+            for (const Segment& piece : SplitRanges({{served, resume.size}}, kMaxConnections - 1)) {
+              segments.push_back(piece);
+            }
+          }
         }
         ranges = true;
       } else if (response.status == 200) {
@@ -282,6 +300,7 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
         resume.etag = response.etag;
         resume.lastModified = response.lastModified;
         ranges = false;
+        segments = {{0, resume.size >= 0 ? resume.size : kUnknownEnd, false}};
       } else if (response.status == 416 && !resuming && sendRange) {
         sendRange = false;  // an empty file has no byte 0 to ask for
         probe.Reset();
@@ -310,29 +329,14 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
       return Outcome::Failed;
     }
   }
-  if (!resuming) remaining = {{0, size >= 0 ? size : kUnknownEnd}};
-  if (!ranges) remaining = {{0, size >= 0 ? size : kUnknownEnd}};
 
-  // Split what is left into up to four pieces, halving the largest each time.
-  std::vector<Segment> segments;
-  for (auto& r : remaining) segments.push_back({r.first, r.second, false});
-  if (ranges) {
-    int64_t left = 0;
-    for (auto& r : remaining) left += r.second - r.first;
-    size_t wanted = static_cast<size_t>(std::clamp<int64_t>(left / kMinSegment, 1, kMaxConnections));
-    while (segments.size() < wanted) {
-      auto largest = std::max_element(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) {
-        return a.end - a.cur < b.end - b.cur;
-      });
-      int64_t length = largest->end - largest->cur;
-      if (length < 2 * kMinSegment) break;
-      Segment upper{largest->cur + length / 2, largest->end, false};
-      largest->end = upper.cur;
-      segments.push_back(upper);
-    }
-    std::sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.cur < b.cur; });
-  }
-  const size_t workerCount = std::min<size_t>(segments.size(), kMaxConnections);
+  // Connections beyond the first pieces start by taking half of the largest piece.
+  int64_t left = 0;
+  for (const Segment& piece : segments) left += piece.end - piece.cur;
+  const size_t workerCount =
+      segments.empty() ? 0
+      : ranges         ? static_cast<size_t>(std::clamp<int64_t>(left / kMinSegment, 1, kMaxConnections))
+                       : 1;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_resume = resume;
@@ -374,12 +378,12 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
   }
   for (auto& worker : workers) worker.join();
 
-  int64_t left = 0;
+  int64_t missing = 0;
   int64_t written = 0;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Segment& s : m_segments) {
-      left += std::max<int64_t>(0, s.end - s.cur);
+      missing += std::max<int64_t>(0, s.end - s.cur);
       written = std::max(written, s.cur);
     }
     m_file = INVALID_HANDLE_VALUE;
@@ -392,7 +396,7 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
 
   if (m_abort.load() != 0) return static_cast<Outcome>(m_abort.load() - 1);
   if (m_stop.load()) return Outcome::Stopped;
-  if (left != 0) return Outcome::Failed;
+  if (missing != 0) return Outcome::Failed;
   if (size < 0) size = written;  // a body without a length ends where the server closed it
   // Only a file of the expected length is put in place.
   if (FileSize(tempPath) != size) return Outcome::Failed;
@@ -401,6 +405,27 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
   }
   DeleteFileW(resumePath.c_str());
   return Outcome::Done;
+}
+
+std::vector<DownloadTask::Segment> DownloadTask::SplitRanges(const ByteRanges& ranges, size_t maxPieces) {
+  std::vector<Segment> pieces;
+  int64_t left = 0;
+  for (auto& r : ranges) {
+    pieces.push_back({r.first, r.second, false});
+    left += r.second - r.first;
+  }
+  const size_t wanted = static_cast<size_t>(std::clamp<int64_t>(left / kMinSegment, 1, maxPieces));
+  while (pieces.size() < wanted) {
+    auto largest = std::max_element(pieces.begin(), pieces.end(),
+                                    [](const Segment& a, const Segment& b) { return a.end - a.cur < b.end - b.cur; });
+    int64_t length = largest->end - largest->cur;
+    if (length < 2 * kMinSegment) break;
+    Segment upper{largest->cur + length / 2, largest->end, false};
+    largest->end = upper.cur;
+    pieces.push_back(upper);
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const Segment& a, const Segment& b) { return a.cur < b.cur; });
+  return pieces;
 }
 
 int DownloadTask::AcquireSegment() {

@@ -58,6 +58,8 @@ class DownloadTask {
     bool owned = false;
   };
 
+  // The ranges as up to maxPieces pieces of at least kMinSegment, halving the largest each time.
+  static std::vector<Segment> SplitRanges(const ByteRanges& ranges, size_t maxPieces);
   void Run(TaskSettings settings);
   Outcome RunOnce(const TaskSettings& settings, bool allowResume);
   void Worker(size_t firstSegment, InternetHandle preopened, const TaskSettings& settings);
