@@ -1,0 +1,291 @@
+// Reading the feed (Poco JSON) and answering the catalogue's lookups.
+#include "runtime/companion/Catalogue.h"
+
+#include <Poco/JSON/Parser.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/Array.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/Companion.h"
+#include "runtime/companion/Log.h"
+#include "runtime/companion/Text.h"
+
+namespace companion {
+
+namespace {
+
+using Poco::JSON::Array;
+using Poco::JSON::Object;
+
+std::wstring TextOf(const Object::Ptr& o, const char* name) {
+  if (!o->has(name) || o->isNull(name)) return {};
+  Poco::Dynamic::Var v = o->get(name);
+  if (!v.isString()) throw std::runtime_error(std::string("not a text: ") + name);
+  return Utf8ToWide(v.extract<std::string>());
+}
+
+long long NumberOf(const Object::Ptr& o, const char* name, bool required) {
+  if (!o->has(name) || o->isNull(name)) {
+    if (required) throw std::runtime_error(std::string("missing: ") + name);
+    return 0;
+  }
+  Poco::Dynamic::Var v = o->get(name);
+  if (!v.isNumeric()) throw std::runtime_error(std::string("not a number: ") + name);
+  return v.convert<long long>();
+}
+
+bool ParseHash(const std::wstring& hex, std::array<uint8_t, 32>& out) {
+  if (hex.size() != 64) return false;
+  for (size_t i = 0; i < 32; ++i) {
+    int v = 0;
+    for (size_t j = 0; j < 2; ++j) {
+      wchar_t c = static_cast<wchar_t>(towlower(hex[i * 2 + j]));
+      int d = (c >= L'0' && c <= L'9') ? c - L'0' : (c >= L'a' && c <= L'f') ? c - L'a' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    out[i] = static_cast<uint8_t>(v);
+  }
+  return true;
+}
+
+std::string HashKey(const std::array<uint8_t, 32>& hash) { return std::string(hash.begin(), hash.end()); }
+
+bool IsAbsoluteHttp(const std::wstring& url) {
+  return url.rfind(L"http://", 0) == 0 || url.rfind(L"https://", 0) == 0;
+}
+
+// A path on the site, relative, without ".." or a scheme.
+bool IsSafeSitePath(const std::wstring& path) {
+  if (path.empty() || path[0] == L'/' || path[0] == L'\\') return false;
+  if (path.find(L"..") != std::wstring::npos || path.find(L':') != std::wstring::npos) return false;
+  for (wchar_t c : path)
+    if (c < 0x21 || c == L'\\' || c == L'?' || c == L'#' || c == L'%') return false;
+  return true;
+}
+
+// The local file name of an icon: the site path's last part, plain characters only, so that a
+// feed can never make the library write outside its icon folder.
+std::wstring LocalIconName(const std::wstring& sitePath) {
+  std::wstring name = sitePath.substr(sitePath.find_last_of(L'/') + 1);
+  if (name.empty() || name.size() > 64 || name[0] == L'.') return {};
+  for (wchar_t c : name)
+    if (!(iswalnum(c) && c < 0x80) && c != L'.' && c != L'-' && c != L'_') return {};
+  return name;
+}
+
+// Joins base and a relative site path with one slash.
+std::wstring JoinUrl(const std::wstring& base, const std::wstring& path) {
+  std::wstring out = base;
+  while (!out.empty() && out.back() == L'/') out.pop_back();
+  return out + L"/" + path;
+}
+
+// Checks that a text fits its record field; logs and answers false when it does not.
+bool CheckFits(const Package& p, const wchar_t* what, const std::wstring& text, size_t room) {
+  if (Fits(text, room)) return true;
+  COMPANION_WARN("package %d left out: its %S has %d characters, the record holds %d", p.softId, what,
+                 static_cast<int>(text.size()), static_cast<int>(room - 1));
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const std::wstring& baseUrl,
+                                                  std::string* error) {
+  auto cat = std::make_shared<Catalogue>();
+  Object::Ptr root;
+  try {
+    Poco::JSON::Parser parser;
+    root = parser.parse(json).extract<Object::Ptr>();
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("not JSON: ") + e.what();
+    return nullptr;
+  } catch (...) {
+    if (error) *error = "not JSON";
+    return nullptr;
+  }
+  Array::Ptr categories, packages;
+  try {
+    if (!root) throw std::runtime_error("not an object");
+    categories = root->getArray("categories");
+    packages = root->getArray("packages");
+    if (!categories || !packages) throw std::runtime_error("categories and packages are required");
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+
+  for (size_t i = 0; i < categories->size(); ++i) {
+    try {
+      Object::Ptr o = categories->getObject(static_cast<unsigned>(i));
+      if (!o) throw std::runtime_error("not an object");
+      Category c;
+      c.id = static_cast<int>(NumberOf(o, "id", true));
+      c.name = TextOf(o, "name");
+      if (c.id <= 0) throw std::runtime_error("category ids start at 1");
+      if (!Fits(c.name, std::size(SoftCategory{}.name))) throw std::runtime_error("name too long");
+      if (cat->FindCategory(c.id)) throw std::runtime_error("duplicate id");
+      cat->m_categories.push_back(std::move(c));
+    } catch (const std::exception& e) {
+      COMPANION_WARN("category %d of the feed left out: %s", static_cast<int>(i), e.what());
+    }
+  }
+
+  SoftRecord rec{};
+  SoftUpdateRecord upd{};
+  for (size_t i = 0; i < packages->size(); ++i) {
+    Package p;
+    try {
+      Object::Ptr o = packages->getObject(static_cast<unsigned>(i));
+      if (!o) throw std::runtime_error("not an object");
+      p.softId = static_cast<int>(NumberOf(o, "id", true));
+      p.key = static_cast<int>(NumberOf(o, "key", true));
+      p.score = static_cast<int>(NumberOf(o, "score", false));
+      p.size = NumberOf(o, "size", false);
+      p.name = TextOf(o, "name");
+      std::wstring url = TextOf(o, "url");
+      p.description = TextOf(o, "description");
+      std::wstring icon = TextOf(o, "icon");
+      p.version = TextOf(o, "version");
+      p.released = TextOf(o, "released");
+      p.beta = TextOf(o, "channel") == L"beta";
+      std::wstring hash = TextOf(o, "sha256");
+      p.silentArgs = TextOf(o, "silentArgs");
+      p.whatsNew = TextOf(o, "whatsNew");
+      p.launch = TextOf(o, "launch");
+      if (o->has("match")) {
+        Object::Ptr m = o->getObject("match");
+        if (!m) throw std::runtime_error("match is not an object");
+        p.uninstallKey = TextOf(m, "uninstallKey");
+        p.displayName = TextOf(m, "displayName");
+      }
+      if (o->has("categories")) {
+        Array::Ptr ids = o->getArray("categories");
+        if (!ids) throw std::runtime_error("categories is not an array");
+        for (size_t k = 0; k < ids->size(); ++k) p.categories.push_back(ids->getElement<int>(static_cast<unsigned>(k)));
+      }
+      if (p.softId <= 0) throw std::runtime_error("software ids start at 1");
+      if (p.key <= 0 || p.key > kMaxCatalogueKey) throw std::runtime_error("package key out of range");
+      if (p.name.empty()) throw std::runtime_error("no name");
+      if (p.score < 0 || p.score > 100) throw std::runtime_error("score out of 0 to 100");
+      if (p.size < 0) throw std::runtime_error("negative size");
+      if (!url.empty()) p.downloadUrl = IsAbsoluteHttp(url) ? url : IsSafeSitePath(url) ? JoinUrl(baseUrl, url) : L"";
+      if (!url.empty() && p.downloadUrl.empty()) throw std::runtime_error("download URL is neither http(s) nor a site path");
+      if (!hash.empty()) {
+        if (!ParseHash(hash, p.sha256)) throw std::runtime_error("sha256 is not 64 hex digits");
+        p.hasHash = true;
+      }
+      if (!icon.empty()) {
+        std::wstring local = IsSafeSitePath(icon) ? LocalIconName(icon) : L"";
+        if (local.empty()) {
+          COMPANION_WARN("package %d: icon path \"%S\" refused; the package shows without an icon", p.softId,
+                         icon.c_str());
+        } else {
+          p.iconPath = L"\\icons\\" + local;
+          p.iconUrl = JoinUrl(baseUrl, icon);
+        }
+      }
+      if (p.launch.find(L"..") != std::wstring::npos || p.launch.find(L':') != std::wstring::npos ||
+          (!p.launch.empty() && (p.launch[0] == L'\\' || p.launch[0] == L'/')))
+        throw std::runtime_error("launch must be a path inside the install folder");
+    } catch (const std::exception& e) {
+      COMPANION_WARN("package %d of the feed (id %d) left out: %s", static_cast<int>(i), p.softId, e.what());
+      continue;
+    }
+    if (!CheckFits(p, L"name", p.name, std::size(rec.name)) ||
+        !CheckFits(p, L"download URL", p.downloadUrl, std::size(rec.downloadUrl)) ||
+        !CheckFits(p, L"description", p.description, std::size(rec.description)) ||
+        !CheckFits(p, L"icon path", p.iconPath, std::size(rec.iconPath)) ||
+        !CheckFits(p, L"what's new", p.whatsNew, std::size(upd.whatsNew)))
+      continue;
+    if (cat->m_bySoftId.count(p.softId) || cat->m_byKey.count(p.key)) {
+      COMPANION_WARN("package %d of the feed left out: software id %d or key %d is already taken",
+                     static_cast<int>(i), p.softId, p.key);
+      continue;
+    }
+    p.foldedName = FoldCase(p.name);
+    p.foldedDescription = FoldCase(p.description);
+    int index = static_cast<int>(cat->m_packages.size());
+    cat->m_bySoftId[p.softId] = index;
+    cat->m_byKey[p.key] = index;
+    if (p.hasHash) cat->m_byHash.emplace(HashKey(p.sha256), index);
+    cat->m_packages.push_back(std::move(p));
+  }
+
+  // Indexes: each category's packages in feed order, then the three sort orders.
+  std::unordered_map<int, size_t> slot;
+  for (size_t c = 0; c < cat->m_categories.size(); ++c) slot[cat->m_categories[c].id] = c;
+  for (size_t i = 0; i < cat->m_packages.size(); ++i) {
+    cat->m_all.byFeed.push_back(static_cast<int>(i));
+    for (int id : cat->m_packages[i].categories) {
+      auto it = slot.find(id);
+      if (it != slot.end()) cat->m_categories[it->second].byFeed.push_back(static_cast<int>(i));
+    }
+  }
+  std::vector<std::string> keys(cat->m_packages.size());
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = SortKey(cat->m_packages[i].name);
+  const auto& pk = cat->m_packages;
+  auto sortAll = [&](Category& c) {
+    c.byScore = c.byFeed;
+    std::stable_sort(c.byScore.begin(), c.byScore.end(), [&](int a, int b) { return pk[a].score > pk[b].score; });
+    c.byName = c.byFeed;
+    std::stable_sort(c.byName.begin(), c.byName.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    c.byDate = c.byFeed;
+    std::stable_sort(c.byDate.begin(), c.byDate.end(), [&](int a, int b) { return pk[a].released > pk[b].released; });
+  };
+  sortAll(cat->m_all);
+  for (auto& c : cat->m_categories) sortAll(c);
+  return cat;
+}
+
+int Catalogue::FindBySoftId(int softId) const {
+  auto it = m_bySoftId.find(softId);
+  return it == m_bySoftId.end() ? -1 : it->second;
+}
+
+int Catalogue::FindByKey(int key) const {
+  auto it = m_byKey.find(key);
+  return it == m_byKey.end() ? -1 : it->second;
+}
+
+int Catalogue::FindByHash(const std::array<uint8_t, 32>& hash) const {
+  auto it = m_byHash.find(HashKey(hash));
+  return it == m_byHash.end() ? -1 : it->second;
+}
+
+const Category* Catalogue::FindCategory(int id) const {
+  if (id == 0) return &m_all;
+  for (const auto& c : m_categories)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+const std::vector<int>& Catalogue::Sorted(const Category& category, int sort) const {
+  switch (sort) {
+    case kSortByScore: return category.byScore;
+    case kSortByName: return category.byName;
+    case kSortByReleaseDate: return category.byDate;
+    default: return category.byFeed;
+  }
+}
+
+std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
+  std::vector<int> found;
+  std::wstring folded = FoldCase(keyword);
+  if (folded.empty()) return found;
+  std::vector<int> inDescription;
+  for (size_t i = 0; i < m_packages.size(); ++i) {
+    const Package& p = m_packages[i];
+    if (p.foldedName.find(folded) != std::wstring::npos)
+      found.push_back(static_cast<int>(i));
+    else if (p.foldedDescription.find(folded) != std::wstring::npos)
+      inDescription.push_back(static_cast<int>(i));
+  }
+  found.insert(found.end(), inDescription.begin(), inDescription.end());
+  return found;
+}
+
+}  // namespace companion

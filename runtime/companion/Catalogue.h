@@ -1,0 +1,78 @@
+// The catalogue as the feed describes it: packages and categories, read once from the feed's
+// JSON and never changed afterwards, with the indexes that the list queries page through.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace companion {
+
+struct Package {
+  int key = 0;
+  int softId = 0;
+  int score = 0;
+  int64_t size = 0;
+  std::wstring name;
+  std::wstring downloadUrl;  // absolute
+  std::wstring description;
+  std::wstring iconPath;     // "\icons\file.png" under the executable's folder, or empty
+  std::wstring iconUrl;      // where the icon is fetched from, or empty
+  std::wstring version;
+  std::wstring released;     // "YYYY-MM-DD"
+  bool beta = false;
+  bool hasHash = false;
+  std::array<uint8_t, 32> sha256 = {};
+  std::wstring silentArgs;
+  std::wstring whatsNew;
+  std::wstring uninstallKey;  // the uninstall registry's subkey name that marks it installed
+  std::wstring displayName;   // or its display name
+  std::wstring launch;        // the program to open, relative to its install folder
+  std::vector<int> categories;
+  std::wstring foldedName, foldedDescription;
+};
+
+struct Category {
+  int id = 0;
+  std::wstring name;
+  // Package indexes in feed order and in the three sort orders.
+  std::vector<int> byFeed, byScore, byName, byDate;
+};
+
+class Catalogue {
+ public:
+  // Reads a feed; null with the reason in error when the feed as a whole is unusable. Single
+  // packages that are unusable are left out, each with a log line. Relative URLs in the feed are
+  // relative to baseUrl.
+  static std::shared_ptr<const Catalogue> Parse(const std::string& json, const std::wstring& baseUrl,
+                                                std::string* error);
+
+  const std::vector<Package>& Packages() const { return m_packages; }
+  const std::vector<Category>& Categories() const { return m_categories; }
+  // Index of the package with this software id, key or installer hash, or -1.
+  int FindBySoftId(int softId) const;
+  int FindByKey(int key) const;
+  int FindByHash(const std::array<uint8_t, 32>& hash) const;
+  // Category by id (id 0: every package), or null.
+  const Category* FindCategory(int id) const;
+  // The package indexes of a category in a sort order (1 score, 2 name, 4 release date, other:
+  // feed order).
+  const std::vector<int>& Sorted(const Category& category, int sort) const;
+  // Packages whose name (first) or description contains the keyword, case-insensitively.
+  std::vector<int> Search(const std::wstring& keyword) const;
+
+ private:
+  std::vector<Package> m_packages;
+  std::vector<Category> m_categories;
+  Category m_all;  // id 0, every package
+  std::unordered_map<int, int> m_bySoftId, m_byKey;
+  std::unordered_map<std::string, int> m_byHash;
+};
+
+// The highest package key a feed may use; keys above it name programs outside the catalogue.
+constexpr int kMaxCatalogueKey = 999999;
+
+}  // namespace companion

@@ -1,0 +1,34 @@
+// Runs one installer or uninstaller at a time on a worker thread and waits until it and every
+// process it started have ended (an uninstaller that copies itself away and exits at once is
+// still waited for), then calls back.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace companion {
+
+class Runner {
+ public:
+  static Runner& Get();
+
+  // False when another one is still running. heldFile (may be null) is a handle that keeps the
+  // verified installer from being changed; it is closed once the process has started.
+  // done runs on the worker thread with the exit code (-1 when the command could not start).
+  bool Start(const std::wstring& commandLine, const std::wstring& workDir, HANDLE heldFile,
+             std::function<void(int)> done);
+  bool Busy() const;
+
+ private:
+  Runner() = default;
+  void Run(std::wstring commandLine, std::wstring workDir, HANDLE heldFile, std::function<void(int)> done);
+
+  volatile LONG m_busy = 0;
+};
+
+// Shows a warning to the user without holding up the caller.
+void ShowWarning(const std::wstring& text);
+
+}  // namespace companion

@@ -1,0 +1,95 @@
+// Text helpers of the companion library.
+#include "runtime/companion/Text.h"
+
+#include <windows.h>
+
+#include <cwctype>
+#include <vector>
+
+namespace companion {
+
+std::wstring Utf8ToWide(std::string_view text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring FoldCase(std::wstring_view text) {
+  std::wstring out(text);
+  if (!out.empty()) CharLowerBuffW(out.data(), static_cast<DWORD>(out.size()));
+  return out;
+}
+
+std::string SortKey(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(),
+                       static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return WideToUtf8(FoldCase(text));
+  std::string key(n, '\0');
+  LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), static_cast<int>(text.size()),
+               reinterpret_cast<LPWSTR>(key.data()), n);
+  while (!key.empty() && key.back() == '\0') key.pop_back();
+  return key;
+}
+
+namespace {
+
+// Splits at the next '.', '-', '_' or space; returns the numeric value of the part's leading
+// digits (a part without digits counts 0).
+unsigned long long NextPart(std::wstring_view& rest) {
+  unsigned long long value = 0;
+  size_t i = 0;
+  while (i < rest.size() && iswdigit(rest[i])) {
+    if (value < 1000000000000ULL) value = value * 10 + (rest[i] - L'0');
+    ++i;
+  }
+  while (i < rest.size() && rest[i] != L'.' && rest[i] != L'-' && rest[i] != L'_' && rest[i] != L' ') ++i;
+  rest.remove_prefix(i < rest.size() ? i + 1 : i);
+  return value;
+}
+
+}  // namespace
+
+int CompareVersions(std::wstring_view a, std::wstring_view b) {
+  while (!a.empty() || !b.empty()) {
+    unsigned long long x = NextPart(a), y = NextPart(b);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+void CopyField(wchar_t* field, size_t room, std::wstring_view text) {
+  if (room == 0) return;
+  size_t n = text.size() < room ? text.size() : room - 1;
+  // Never leave half of a surrogate pair at the cut.
+  if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  for (size_t i = 0; i < n; ++i) field[i] = text[i];
+  field[n] = L'\0';
+}
+
+std::wstring ExecutableFolder() {
+  std::vector<wchar_t> buf(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return L".";
+    if (n < buf.size()) {
+      std::wstring path(buf.data(), n);
+      size_t slash = path.find_last_of(L"\\/");
+      return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace companion

@@ -1,0 +1,161 @@
+// The catalogue's reading of a feed and its lookups, on small feeds written here; and the
+// program's resolver when the library is not beside the executable.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Companion.h"
+#include "runtime/companion/Catalogue.h"
+#include "runtime/companion/Text.h"
+
+using namespace companion;
+
+namespace {
+
+const wchar_t kBase[] = L"http://127.0.0.1:18790";
+
+std::string Feed(const std::string& packages) {
+  return R"({"format":1,"categories":[{"id":1,"name":"工具"},{"id":2,"name":"影音"}],"packages":[)" + packages + "]}";
+}
+
+std::string Pkg(int key, int id, const std::string& name, const std::string& extra = "") {
+  return "{\"key\":" + std::to_string(key) + ",\"id\":" + std::to_string(id) + ",\"name\":\"" + name +
+         "\",\"categories\":[1]" + (extra.empty() ? "" : "," + extra) + "}";
+}
+
+std::shared_ptr<const Catalogue> Parse(const std::string& json) {
+  std::string error;
+  auto c = Catalogue::Parse(json, kBase, &error);
+  EXPECT_TRUE(c) << error;
+  return c;
+}
+
+}  // namespace
+
+TEST(CatalogueFeed, UnusableFeedsAreRefusedWhole) {
+  const char* cases[] = {
+      "", "{", "[]", R"({"categories":[]})", R"({"packages":[]})",
+      R"({"categories":[],"packages":[{"key":1,"id":5,"name":"x"})",  // cut short
+  };
+  for (const char* json : cases) {
+    std::string error;
+    EXPECT_FALSE(Catalogue::Parse(json, kBase, &error)) << json;
+    EXPECT_FALSE(error.empty()) << json;
+  }
+}
+
+TEST(CatalogueFeed, PackagesThatDoNotFitTheRecordsAreLeftOutNotCut) {
+  // The base and its slash take 23 characters: 128 in all is one too many for the record.
+  std::string longUrl = "packages/" + std::string(96, 'a');
+  std::string fitUrl = longUrl.substr(0, longUrl.size() - 1);
+  auto c = Parse(Feed(Pkg(1, 11, "fits", "\"url\":\"" + fitUrl + "\"") + "," +
+                      Pkg(2, 12, "url too long", "\"url\":\"" + longUrl + "\"") + "," +
+                      Pkg(3, 13, std::string(680, 'n')) + "," + Pkg(4, 14, std::string(679, 'n')) + "," +
+                      Pkg(5, 15, "desc", "\"description\":\"" + std::string(1024, 'd') + "\"")));
+  ASSERT_TRUE(c);
+  EXPECT_GE(c->FindBySoftId(11), 0);
+  EXPECT_EQ(c->Packages()[c->FindBySoftId(11)].downloadUrl.size(), 127u);
+  EXPECT_LT(c->FindBySoftId(12), 0);
+  EXPECT_LT(c->FindBySoftId(13), 0);
+  EXPECT_GE(c->FindBySoftId(14), 0);
+  EXPECT_LT(c->FindBySoftId(15), 0);
+}
+
+TEST(CatalogueFeed, BadPackagesAreLeftOutAndTheRestKept) {
+  auto c = Parse(Feed(Pkg(1, 21, "ok") + "," + Pkg(1, 22, "same key") + "," + Pkg(3, 21, "same id") + "," +
+                      Pkg(4, 24, "bad hash", "\"sha256\":\"abc\"") + "," + Pkg(5, 25, "bad score", "\"score\":101") +
+                      "," + Pkg(6, 26, "escape", "\"launch\":\"..\\\\..\\\\evil.exe\"") + "," +
+                      Pkg(7, 27, "scheme", "\"url\":\"file:///c:/x.exe\"") + "," + Pkg(1000000, 28, "key range") +
+                      "," + R"({"key":9,"id":29})"));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Packages().size(), 1u);
+  EXPECT_EQ(c->Packages()[0].softId, 21);
+}
+
+TEST(CatalogueFeed, UrlsAndIconsAreResolvedAgainstTheSite) {
+  auto c = Parse(Feed(Pkg(1, 31, "rel", R"("url":"packages/a.exe","icon":"icons/31.png")") + "," +
+                      Pkg(2, 32, "abs", R"("url":"https://example.invalid/b.exe","icon":"icons/../../x.png")") + "," +
+                      Pkg(3, 33, "odd icon name", R"("icon":"icons/a b.png")")));
+  ASSERT_TRUE(c);
+  const Package& rel = c->Packages()[c->FindBySoftId(31)];
+  EXPECT_EQ(rel.downloadUrl, L"http://127.0.0.1:18790/packages/a.exe");
+  EXPECT_EQ(rel.iconPath, L"\\icons\\31.png");
+  EXPECT_EQ(rel.iconUrl, L"http://127.0.0.1:18790/icons/31.png");
+  const Package& abs = c->Packages()[c->FindBySoftId(32)];
+  EXPECT_EQ(abs.downloadUrl, L"https://example.invalid/b.exe");
+  EXPECT_TRUE(abs.iconPath.empty());  // a path that climbs out is refused, the package kept
+  EXPECT_TRUE(c->Packages()[c->FindBySoftId(33)].iconPath.empty());
+}
+
+TEST(CatalogueSearch, NameMatchesComeFirstCaseInsensitiveChineseIncluded) {
+  auto c = Parse(Feed(Pkg(1, 41, "Alpha", R"("description":"一个播放器")") + "," +
+                      Pkg(2, 42, "视频播放器", R"("description":"plain")") + "," +
+                      Pkg(3, 43, "Beta PLAYER", R"("description":"播放")") + "," + Pkg(4, 44, "nothing")));
+  ASSERT_TRUE(c);
+  auto ids = [&](const std::wstring& k) {
+    std::vector<int> out;
+    for (int i : c->Search(k)) out.push_back(c->Packages()[i].softId);
+    return out;
+  };
+  EXPECT_EQ(ids(L"播放器"), (std::vector<int>{42, 41}));
+  EXPECT_EQ(ids(L"播放"), (std::vector<int>{42, 41, 43}));
+  EXPECT_EQ(ids(L"player"), (std::vector<int>{43}));
+  EXPECT_EQ(ids(L"ALPHA"), (std::vector<int>{41}));
+  EXPECT_TRUE(ids(L"").empty());
+  EXPECT_TRUE(ids(L"zzz").empty());
+}
+
+TEST(CatalogueSorts, ScoreNameAndReleaseDate) {
+  auto c = Parse(Feed(Pkg(1, 51, "Cherry", R"("score":70,"released":"2025-01-02")") + "," +
+                      Pkg(2, 52, "apple", R"("score":90,"released":"2024-05-06")") + "," +
+                      Pkg(3, 53, "Banana", R"("score":80,"released":"2026-03-04")")));
+  ASSERT_TRUE(c);
+  auto order = [&](int sort) {
+    std::vector<int> out;
+    for (int i : c->Sorted(*c->FindCategory(1), sort)) out.push_back(c->Packages()[i].softId);
+    return out;
+  };
+  EXPECT_EQ(order(kSortByScore), (std::vector<int>{52, 53, 51}));
+  EXPECT_EQ(order(kSortByName), (std::vector<int>{52, 53, 51}));
+  EXPECT_EQ(order(kSortByReleaseDate), (std::vector<int>{53, 51, 52}));
+  EXPECT_EQ(order(0), (std::vector<int>{51, 52, 53}));
+  EXPECT_EQ(c->FindCategory(2)->byFeed.size(), 0u);
+  EXPECT_EQ(c->FindCategory(0)->byFeed.size(), 3u);
+  EXPECT_EQ(c->FindCategory(7), nullptr);
+}
+
+TEST(CatalogueText, VersionsCompareNumericallyPartByPart) {
+  struct Case {
+    const wchar_t *a, *b;
+    int want;
+  } cases[] = {
+      {L"1.10", L"1.9", 1}, {L"1.2", L"1.2.0", 0}, {L"2.0.0", L"10.0", -1}, {L"3.0.0-beta", L"3.0.0", 0},
+      {L"", L"0.0", 0},     {L"1.0.1", L"1.0", 1}, {L"v2", L"1", -1},       {L"2026.12.1", L"2026.2.30", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CompareVersions(c.a, c.b), c.want) << c.a << L" vs " << c.b;
+}
+
+TEST(CatalogueText, CopyFieldNeverOverrunsOrSplitsAPair) {
+  wchar_t field[4];
+  CopyField(field, L"abcdef");
+  EXPECT_STREQ(field, L"abc");
+  CopyField(field, L"ab\xD83D\xDE00");
+  EXPECT_STREQ(field, L"ab");
+  CopyField(field, L"");
+  EXPECT_STREQ(field, L"");
+}
+
+TEST(CompanionResolver, AMissingLibraryAnswersZeroEverywhere) {
+  // Test programs do not lie beside Vandrel_Fun.dll, so the resolver finds nothing here.
+  const CompanionLibrary& lib = CompanionLibrary::Get();
+  ASSERT_FALSE(lib.IsLoaded());
+  SoftQuery q{};
+  SoftQueryResult* r = new SoftQueryResult{};
+  EXPECT_EQ(lib.InitCompanion(L"http://127.0.0.1:18790"), 0);
+  EXPECT_EQ(lib.QuerySoftList(&q, r), 0);
+  EXPECT_EQ(r->count, 0);
+  EXPECT_EQ(lib.GetLoadFlags(), 0);
+  EXPECT_EQ(lib.GetSoftState(1001), 0);
+  EXPECT_EQ(lib.RunInstaller(L"x.exe", 0, nullptr), 0);
+  delete r;
+}
