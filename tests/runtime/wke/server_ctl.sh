@@ -7,7 +7,7 @@ pidfile=$3
 case "$1" in
   start)
     if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then kill "$(cat "$pidfile")" || true; fi
-    nohup python3 "$here/wke_server.py" --port "$port" --root "$here/pages" --pidfile "$pidfile" >/dev/null 2>&1 &
+    nohup python3 "$here/wke_server.py" --port "$port" --root "$here/pages" --home "$here/../../../site/home" --pidfile "$pidfile" >/dev/null 2>&1 &
     for _ in $(seq 1 100); do
       if python3 -c "import socket,sys; s=socket.socket(); s.settimeout(0.2); sys.exit(s.connect_ex(('127.0.0.1', $port)))"; then exit 0; fi
       sleep 0.1

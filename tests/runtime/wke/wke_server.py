@@ -13,6 +13,7 @@ import urllib.parse
 import zlib
 
 HOLD_LIMIT_S = 30
+HOME_DIR = None  # /home/... is served from here (the reference home page)
 held = {}
 held_lock = threading.Lock()
 
@@ -38,6 +39,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, fmt, *args):
         pass
+
+    def translate_path(self, path):
+        clean = urllib.parse.urlparse(path).path
+        if HOME_DIR and clean.startswith("/home/"):
+            rel = os.path.normpath(urllib.parse.unquote(clean[len("/home/"):])).lstrip(os.sep)
+            if rel.startswith(".."):
+                return os.path.join(HOME_DIR, "missing")
+            return os.path.join(HOME_DIR, rel)
+        return super().translate_path(path)
 
     def send_body(self, status, ctype, body):
         self.send_response(status)
@@ -75,7 +85,10 @@ def main():
     ap.add_argument("--port", type=int, required=True)
     ap.add_argument("--root", required=True)
     ap.add_argument("--pidfile")
+    ap.add_argument("--home")
     args = ap.parse_args()
+    global HOME_DIR
+    HOME_DIR = os.path.abspath(args.home) if args.home else None
     os.chdir(args.root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
