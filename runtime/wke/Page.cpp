@@ -260,6 +260,13 @@ void Page::StopScriptTimer(unsigned id) {
 }
 
 void Page::NavigateLater(const std::wstring& url) {
+  // As in browsers, a page from the network may not open local files: a local page of the
+  // application folder is trusted with the native functions.
+  std::wstring from = UrlScheme(m_url), to = UrlScheme(url);
+  if ((from == L"http" || from == L"https") && to != L"http" && to != L"https") {
+    ScriptLog(1, L"navigation to " + url + L" refused");
+    return;
+  }
   WebView* view = &m_view;
   Runtime::Get()->Post(m_alive, [view, url] { view->Load(url, true); });
 }

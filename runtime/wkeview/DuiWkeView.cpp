@@ -7,7 +7,7 @@
 namespace {
 
 void __cdecl ForwardLog(int level, const wchar_t* line, void*) {
-    DuiLogEvent(level ? LOG_LEVEL_WARNING : LOG_LEVEL_DEBUG, L"wke: %s", line);
+    DuiLogEvent(level ? LOG_LEVEL_WARNING : LOG_LEVEL_DEBUG, L"wke: %ls", line);
 }
 
 // The site's base URL, as the program's settings give it: HKCU "Software\ZoVandrel" "SiteUrl",

@@ -301,6 +301,17 @@ TEST_F(WkeView, WheelScrollsWithinTheContent) {
   EXPECT_FALSE(wkeFireMouseWheelEvent(view, 100, 100, -120, 0));
 }
 
+TEST_F(WkeView, NetworkPagesCannotOpenLocalFiles) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"link1.html"));
+  std::wstring local = L"location.href = 'file:///" + ExeFolder() + L"wke-pages/bridge.html'";
+  for (auto& c : local)
+    if (c == L'\\') c = L'/';
+  EXPECT_TRUE(wkeRunScript(view, local.c_str()));
+  PumpFor(300);
+  EXPECT_EQ(Title(), L"one");
+  EXPECT_TRUE(LogHas(L"refused"));
+}
+
 TEST_F(WkeView, MissingPageShowsAnErrorAndCountsAsLoaded) {
   ASSERT_TRUE(LoadAndWait(kBase + L"no-such-page.html"));
   EXPECT_EQ(Title(), L"无法显示此页");
