@@ -22,6 +22,9 @@ struct TabItem {
   int nItemData1 = 0;
   int nItemData2 = 0;
   int nItemData3 = 0;
+  TabItem() = default;
+  TabItem(const TabItem&) = delete;
+  TabItem& operator=(const TabItem&) = delete;
   ~TabItem() { delete pImage; }
 };
 

@@ -1,7 +1,212 @@
-// CDuiMenu: placeholder until the menu widget lands (owned by the widgets engineer).
+// CDuiMenu: popup menus from the skin. The menu is a small dialog of its own that runs its
+// modal loop until a row is clicked, a click lands outside it, Escape is pressed or it loses
+// activation; the clicked row is reported after the menu has gone, so that what the handler
+// opens (a dialog, say) does not sit under a menu still on screen.
 #include "platform/toolkit/DuiMenu.h"
 
-BOOL CDuiMenu::ShowMenuByName(const CString&, CPoint, CDlgBase*)
-{
+#include "platform/toolkit/DuiHandler.h"
+#include "platform/toolkit/DuiPanel.h"
+#include "platform/toolkit/DuiSystem.h"
+#include "runtime/toolkit/controls/WidgetSupport.h"
+#include <algorithm>
+
+namespace {
+
+const int kDefaultItemHeight = 28;
+const int kPadding = 2;
+CDuiMenu* g_openMenu = nullptr;
+
+// The rows' container: stacks them and hands their clicks to the menu.
+class CDuiMenuPanel : public CDuiPanel {
+ public:
+  CDuiMenuPanel(HWND hWnd, CDuiObject* parent, CDuiMenu* menu) : CDuiPanel(hWnd, parent), m_menu(menu) {}
+
+  static int RowHeight(CControlBase* c) {
+    int h = c->GetNaturalSize().cy;
+    return h > 0 ? h : kDefaultItemHeight;
+  }
+  int ContentHeight() {
+    int h = 0;
+    for (CControlBase* c : m_vecControl)
+      if (c->GetVisible()) h += RowHeight(c);
+    return h;
+  }
+  void SetControlRect(CRect rc) override {
+    m_rc = rc;
+    int y = rc.top + kPadding;
+    for (CControlBase* c : m_vecControl) {
+      if (!c->GetVisible()) continue;
+      int h = RowHeight(c);
+      c->SetControlRect(CRect(rc.left + kPadding, y, rc.right - kPadding, y + h));
+      y += h;
+    }
+  }
+  LRESULT OnControlMessage(UINT uID, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == MSG_BUTTON_UP && uID != m_uID) {
+      for (CControlBase* c : m_vecControl)
+        if (c->GetID() == uID) {
+          m_menu->OnItemClicked(c);
+          return 1;
+        }
+    }
+    return CDuiPanel::OnControlMessage(uID, msg, wParam, lParam);
+  }
+
+ private:
+  CDuiMenu* m_menu;
+};
+
+// The handler of the opener or of its nearest ancestor; null when none is bound.
+CDuiHandler* FindOwnerHandler(CDuiObject* object) {
+  for (CDuiObject* o = object; o; o = o->GetParent())
+    if (CDuiHandler* h = o->GetDuiHandler()) return h;
+  return nullptr;
+}
+
+}  // namespace
+
+CDuiMenu::CDuiMenu(UINT templateId, CWnd* parent) : CDlgBase(templateId, parent) {}
+
+CDuiMenu::~CDuiMenu() {
+  if (g_openMenu == this) g_openMenu = nullptr;
+}
+
+CDuiMenu* CDuiMenu::GetOpenMenu() { return g_openMenu; }
+
+BOOL CDuiMenu::LoadMenuXml(const CString& xmlText) {
+  pugi::xml_document doc;
+  std::string utf8 = DuiWideToUtf8(xmlText);
+  if (!doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8)) return FALSE;
+  pugi::xml_node root = doc.document_element();
+  // A menu written as a dialog keeps its rows in "body".
+  pugi::xml_node rows = root.child("body") ? root.child("body") : root;
+  for (pugi::xml_attribute a : root.attributes()) {
+    CString name = DuiUtf8ToWide(a.name());
+    CString value = DuiUtf8ToWide(a.value());
+    if (name == L"width")
+      m_nMenuWidth = std::max(40, DuiStringToInt(value));
+    else if (name == L"name")
+      SetName(value);
+    else if (name == L"crbk" || name == L"frame" || name == L"bkimg" || name == L"img-corner")
+      CDlgBase::SetAttribute(name, value, TRUE);
+  }
+  CDuiMenuPanel* panel = new CDuiMenuPanel(nullptr, this, this);
+  panel->SetID(AllocateControlId());
+  CDlgBase::AddControl(panel, FALSE);
+  int made = DuiWidget::LoadChildControls(panel, rows);
+  if (made == 0) return FALSE;
+  m_nMenuHeight = panel->ContentHeight() + 2 * kPadding;
+  CString text;
+  text.Format(L"%d", m_nMenuWidth);
+  CDlgBase::SetAttribute(L"width", text, TRUE);
+  text.Format(L"%d", m_nMenuHeight);
+  CDlgBase::SetAttribute(L"height", text, TRUE);
+  CDlgBase::SetAttribute(L"appwin", L"0", TRUE);
+  CDlgBase::SetAttribute(L"topmost", L"1", TRUE);
+  if (m_clrFrame == 0) CDlgBase::SetAttribute(L"frame", L"C0C0C0", TRUE);
+  return TRUE;
+}
+
+UINT CDuiMenu::TrackMenu(CPoint ptScreen, HWND) {
+  m_ptShow = ptScreen;
+  m_uChosenId = 0;
+  m_strChosenName.Empty();
+  CDuiMenu* previous = g_openMenu;
+  g_openMenu = this;
+  DoModal();
+  g_openMenu = previous;
+  return m_uChosenId;
+}
+
+BOOL CDuiMenu::OnInitDialog() {
+  BOOL result = CDlgBase::OnInitDialog();
+  int x = m_ptShow.x;
+  int y = m_ptShow.y;
+  // Kept on the screen: flipped left or up when it would leave the work area.
+  HMONITOR monitor = MonitorFromPoint(m_ptShow, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof(mi);
+  if (GetMonitorInfoW(monitor, &mi)) {
+    if (x + m_nMenuWidth > mi.rcWork.right) x = std::max((int)mi.rcWork.left, x - m_nMenuWidth);
+    if (y + m_nMenuHeight > mi.rcWork.bottom) y = std::max((int)mi.rcWork.top, y - m_nMenuHeight);
+  }
+  ::SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, m_nMenuWidth, m_nMenuHeight, SWP_SHOWWINDOW);
+  ::SetForegroundWindow(m_hWnd);
+  return result;
+}
+
+void CDuiMenu::OnItemClicked(CControlBase* item) {
+  if (m_bClosing || !item) return;
+  // Separators and nameless rows choose nothing; the menu stays.
+  if (item->GetName().IsEmpty()) return;
+  m_uChosenId = item->GetID();
+  m_strChosenName = item->GetName();
+  m_bClosing = TRUE;
+  CloseDialog(IDOK);
+}
+
+BOOL CDuiMenu::PreTranslateMessage(MSG* msg) {
+  if (!m_bClosing && m_hWnd) {
+    switch (msg->message) {
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_NCLBUTTONDOWN:
+      case WM_NCRBUTTONDOWN:
+        if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) {
+          m_bClosing = TRUE;
+          CloseDialog(IDCANCEL);
+          return TRUE;  // the click only closes the menu
+        }
+        break;
+      case WM_KEYDOWN:
+        if (msg->wParam == VK_ESCAPE) {
+          m_bClosing = TRUE;
+          CloseDialog(IDCANCEL);
+          return TRUE;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return CDlgBase::PreTranslateMessage(msg);
+}
+
+LRESULT CDuiMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE && !m_bClosing && m_hWnd) {
+    m_bClosing = TRUE;
+    CloseDialog(IDCANCEL);
+  }
+  return CDlgBase::WindowProc(msg, wParam, lParam);
+}
+
+BOOL CDuiMenu::ShowMenuByName(const CString& menuName, CPoint ptScreen, CDlgBase* owner, CControlBase* opener) {
+  CString text = DuiSystem::LoadXmlText(menuName, FALSE);
+  if (text.IsEmpty()) {
+    DuiLogEvent(LOG_LEVEL_WARNING, L"menu %s not found", (const wchar_t*)menuName);
     return FALSE;
+  }
+  DuiSystem* system = DuiSystem::Instance();
+  UINT templateId = system && system->GetTemplateID() ? system->GetTemplateID() : 102;
+  // No parent window: the modal loop must not disable the owner, whose clicks close the menu.
+  CDuiMenu* menu = new CDuiMenu(templateId, nullptr);
+  if (!menu->LoadMenuXml(text)) {
+    DuiLogEvent(LOG_LEVEL_WARNING, L"menu %s holds no row", (const wchar_t*)menuName);
+    delete menu;
+    return FALSE;
+  }
+  HWND ownerHwnd = owner ? owner->GetSafeHwnd() : nullptr;
+  menu->TrackMenu(ptScreen, ownerHwnd);
+  UINT id = menu->GetChosenId();
+  CString name = menu->GetChosenName();
+  delete menu;
+  if (!name.IsEmpty()) {
+    CDuiHandler* handler = FindOwnerHandler(opener ? (CDuiObject*)opener : (CDuiObject*)owner);
+    if (handler && handler->IsBindingAlive())
+      handler->OnDuiMessage(id, name, MSG_BUTTON_UP, 0, 0);
+    else if (!handler)
+      DuiSystem::CallAllHandlers(id, name, MSG_BUTTON_UP, 0, 0);
+  }
+  return TRUE;
 }
