@@ -40,6 +40,8 @@ Argb CanvasColor(LayoutBox* root) {
 
 }  // namespace
 
+Painter::~Painter() { delete m_format; }
+
 void Painter::PaintPage(LayoutBox* root, float scrollY, int x, int y, int width, int height) {
   GraphicsState saved = m_g.Save();
   m_g.SetClip(Rect(x, y, width, height), CombineModeIntersect);
@@ -47,7 +49,7 @@ void Painter::PaintPage(LayoutBox* root, float scrollY, int x, int y, int width,
   m_g.FillRectangle(&canvas, x, y, width, height);
   m_g.TranslateTransform((REAL)x, (REAL)-scrollY + y);
   m_g.SetSmoothingMode(SmoothingModeAntiAlias);
-  m_g.SetTextRenderingHint(TextRenderingHintAntiAliasGridFit);
+  m_g.SetTextRenderingHint(TextRenderingHintSystemDefault);
   m_g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
   if (root) PaintBox(root);
   m_g.ResetTransform();
@@ -130,10 +132,12 @@ void Painter::PaintText(const ComputedStyle& st, const std::wstring& text, float
   Font* font = m_fonts.GdiplusFont(fi);
   if (!font) return;
   SolidBrush brush(ToColor(st.color));
-  StringFormat format(StringFormat::GenericTypographic());
-  format.SetFormatFlags(format.GetFormatFlags() | StringFormatFlagsMeasureTrailingSpaces | StringFormatFlagsNoWrap |
-                        StringFormatFlagsNoClip);
-  m_g.DrawString(text.c_str(), (INT)text.size(), font, PointF(x, y), &format, &brush);
+  if (!m_format) {
+    m_format = StringFormat::GenericTypographic()->Clone();
+    m_format->SetFormatFlags(m_format->GetFormatFlags() | StringFormatFlagsMeasureTrailingSpaces |
+                             StringFormatFlagsNoWrap | StringFormatFlagsNoClip);
+  }
+  m_g.DrawString(text.c_str(), (INT)text.size(), font, PointF(x, y), m_format, &brush);
   if (st.underline) {
     Pen pen(ToColor(st.color), std::max(1.f, fi.pixelSize / 14.f));
     float uy = y + fi.ascent + std::max(1.f, fi.descent / 3);

@@ -10,6 +10,7 @@
 namespace Gdiplus {
 class Graphics;
 class Image;
+class StringFormat;
 }  // namespace Gdiplus
 
 namespace wke {
@@ -23,6 +24,9 @@ using ImageLookup = std::function<Gdiplus::Image*(const std::wstring& url)>;
 class Painter {
  public:
   Painter(Gdiplus::Graphics& g, FontCache& fonts, ImageLookup images) : m_g(g), m_fonts(fonts), m_images(std::move(images)) {}
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
   // Draws root scrolled by scrollY into the rectangle (x, y, width, height) of the target.
   void PaintPage(LayoutBox* root, float scrollY, int x, int y, int width, int height);
 
@@ -34,6 +38,7 @@ class Painter {
   Gdiplus::Graphics& m_g;
   FontCache& m_fonts;
   ImageLookup m_images;
+  Gdiplus::StringFormat* m_format = nullptr;  // made on the first text drawn
 };
 
 }  // namespace wke
