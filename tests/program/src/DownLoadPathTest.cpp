@@ -372,6 +372,7 @@ TEST_F(RegistryDefault, NoValueChoosesTheDriveAndStoresSixteenCharacters) {
   g_drives = {{'C', Fixed(10)}, {'D', Fixed(50)}};
   CSmallWString folder;
   GetDefaultDownLoadPath(folder);
+  // This machine has no drive D: the folder cannot be made, and is stored all the same.
   EXPECT_STREQ(folder.GetString(), L"D:\\SoftDownLoad\\");
   Stored stored = ReadStored();
   ASSERT_EQ(stored.result, ERROR_SUCCESS);
