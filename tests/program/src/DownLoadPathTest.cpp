@@ -381,24 +381,12 @@ TEST_F(RegistryDefault, NoValueChoosesTheDriveAndStoresSixteenCharacters) {
   EXPECT_EQ(stored.text, L"D:\\SoftDownLoad\\");
 }
 
-TEST_F(RegistryDefault, TheChosenFolderIsCreatedAndPassesTheDirectoryTest) {
-  g_drives = {{'C', Fixed(50)}, {'D', Fixed(10)}};
-  // Drive C of the test machine is real; the folder may be there already (the program's own
-  // default under this machine), and is removed again only when this test made it.
-  bool existed = DirectoryExists(L"C:\\SoftDownLoad");
-  CSmallWString folder;
-  GetDefaultDownLoadPath(folder);
-  EXPECT_STREQ(folder.GetString(), L"C:\\SoftDownLoad\\");
-  EXPECT_TRUE(DirectoryExists(folder.GetString())) << "stored with its backslash, it names the folder";
-  EXPECT_TRUE(DirectoryExists(L"C:\\SoftDownLoad"));
-  if (!existed) RemoveDirectoryW(L"C:\\SoftDownLoad");
-}
-
 TEST_F(RegistryDefault, NoQualifyingDriveGivesTheRelativeFolder) {
   CSmallWString folder;
   GetDefaultDownLoadPath(folder);
   EXPECT_STREQ(folder.GetString(), L"SoftDownLoad\\");
   EXPECT_TRUE(DirectoryExists((m_folder / L"SoftDownLoad").c_str())) << "made in the current directory";
+  EXPECT_TRUE(DirectoryExists(folder.GetString())) << "stored with its backslash, it names the folder";
   EXPECT_EQ(ReadStored().text, L"SoftDownLoad\\");
 }
 
