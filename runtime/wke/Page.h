@@ -42,6 +42,7 @@ class Page : public ScriptPage {
   void NavigateLater(const std::wstring& url) override;
 
   bool Loaded() const { return m_loaded; }
+  bool InScript() const { return m_script && m_script->Running(); }
   LayoutBox* LayoutFor(float width);
   Gdiplus::Image* ImageFor(const std::wstring& url);
   FontCache& Fonts() { return m_fonts; }

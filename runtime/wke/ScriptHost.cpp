@@ -586,12 +586,16 @@ duk_ret_t NativeTrampoline(duk_context* ctx) {
   es.ctx = ctx;
   es.argc = (int)f.argCount;
   jsValue result = 0;
+  ScriptHost* host = HostOf(ctx);
+  unsigned long long left = host->PauseBudget();
   try {
     result = f.fn(&es);
   } catch (const std::exception& e) {
-    HostOf(ctx)->Page().ScriptLog(1, L"native function " + Utf8ToWide(f.name) + L" failed: " + Utf8ToWide(e.what()));
+    host->ResumeBudget(left);
+    host->Page().ScriptLog(1, L"native function " + Utf8ToWide(f.name) + L" failed: " + Utf8ToWide(e.what()));
     return 0;
   }
+  host->ResumeBudget(left);
   long long tag = result & kTagMask;
   if (tag == kTagInt) {
     duk_push_int(ctx, (int)(result & 0xFFFFFFFF));
@@ -712,12 +716,24 @@ ScriptHost::~ScriptHost() {
 bool ScriptHost::TimedOut() const { return m_deadline && GetTickCount64() > m_deadline; }
 
 void ScriptHost::Enter() {
-  if (m_depth++ == 0) m_deadline = GetTickCount64() + m_budgetMs;
+  m_saved.push_back(m_deadline);
+  // A nested entry (an event while a native function runs a message loop) gets its own budget;
+  // one inside a running script shares that script's.
+  if (m_deadline == 0) m_deadline = GetTickCount64() + m_budgetMs;
 }
 
 void ScriptHost::Leave() {
-  if (--m_depth == 0) m_deadline = 0;
+  m_deadline = m_saved.back();
+  m_saved.pop_back();
 }
+
+unsigned long long ScriptHost::PauseBudget() {
+  unsigned long long d = m_deadline;
+  m_deadline = 0;
+  return d ? d - std::min(d, GetTickCount64()) + 1 : 0;  // what was left of the budget
+}
+
+void ScriptHost::ResumeBudget(unsigned long long left) { m_deadline = left ? GetTickCount64() + left : 0; }
 
 static void PutFunction(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t nargs, int magic = 0) {
   duk_push_c_function(ctx, fn, nargs);

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 struct duk_hthread;
 typedef duk_hthread duk_context;
@@ -45,6 +46,11 @@ class ScriptHost {
   void FireTimer(unsigned id, bool once);
 
   bool TimedOut() const;
+  // True while script of this page runs (also while a native function it called runs).
+  bool Running() const { return !m_saved.empty(); }
+  // Time spent in a native function does not count against the script's budget.
+  unsigned long long PauseBudget();
+  void ResumeBudget(unsigned long long paused);
   ScriptPage& Page() { return m_page; }
 
  private:
@@ -58,8 +64,8 @@ class ScriptHost {
   bool m_trusted;
   unsigned m_budgetMs;
   duk_context* m_ctx = nullptr;
-  unsigned long long m_deadline = 0;
-  int m_depth = 0;
+  unsigned long long m_deadline = 0;          // 0: no limit running
+  std::vector<unsigned long long> m_saved;    // deadlines of the entries below this one
 };
 
 }  // namespace wke

@@ -20,6 +20,12 @@ WebView::~WebView() {
 }
 
 void WebView::Load(const std::wstring& urlIn, bool addHistory) {
+  if (m_page && m_page->InScript()) {
+    // Called from within the page's own script (a native function): the page must outlive
+    // that script, so the load waits until it has returned.
+    Runtime::Get()->StartTimer(20, false, m_alive, [this, urlIn, addHistory] { Load(urlIn, addHistory); });
+    return;
+  }
   std::wstring url = urlIn;
   if (UrlScheme(url).empty()) url = ResolveUrl(FilePathToUrl(Runtime::Get()->AppFolder()), url);
   if (addHistory) {

@@ -203,6 +203,19 @@ jsValue __cdecl NativeProbe(jsExecState es) {
 
 jsValue __cdecl NativeQuiet(jsExecState) { return jsUndefined(); }
 
+wkeWebView g_navigateView = nullptr;
+std::wstring g_navigateTo;
+
+jsValue __cdecl NativeSlow(jsExecState) {
+  Sleep(1300);  // longer than a script's budget: time in native code does not count
+  return jsInt(1);
+}
+
+jsValue __cdecl NativeNavigate(jsExecState) {
+  wkeLoadURL(g_navigateView, g_navigateTo.c_str());  // the program navigating from a callback
+  return jsUndefined();
+}
+
 class WkeBridge : public WkeView {
  protected:
   void SetUp() override {
@@ -210,8 +223,20 @@ class WkeBridge : public WkeView {
     g_probe = ProbeCall();
     jsBindFunction("NativeProbe", NativeProbe, 4);
     jsBindFunction("NativeQuiet", NativeQuiet, 0);
+    jsBindFunction("NativeSlow", NativeSlow, 0);
+    jsBindFunction("NativeNavigate", NativeNavigate, 0);
   }
 };
+
+TEST_F(WkeBridge, NativeCallsMayTakeLongAndMayNavigateTheirOwnView) {
+  g_navigateView = view;
+  g_navigateTo = kBase + L"link2.html";
+  wkeLoadURL(view, (kBase + L"reentry.html").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return Title() == L"two" && wkeIsLoadComplete(view); }));
+  EXPECT_TRUE(LogHas(L"reentry script finished with 1")) << "the script ran to its end first";
+  EXPECT_FALSE(LogHas(L"timeout"));
+  EXPECT_TRUE(wkeCanGoBack(view));
+}
 
 TEST_F(WkeBridge, TrustedPageCallsBoundFunctionWithEachArgumentKind) {
   ASSERT_TRUE(LoadAndWait(kBase + L"bridge.html"));
