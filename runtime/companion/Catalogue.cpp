@@ -5,6 +5,8 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Array.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cwctype>
 
@@ -91,6 +93,54 @@ bool CheckFits(const Package& p, const wchar_t* what, const std::wstring& text, 
   return false;
 }
 
+// The first place at or after from where key occurs in text[0, n), or n. The first two
+// characters are looked for eight places at a time (SSE2, which every system that runs the
+// program has); the rest is compared at each candidate.
+__attribute__((target("sse2"))) size_t FindNext(const wchar_t* text, size_t n, size_t from, const std::wstring& key) {
+  const size_t kn = key.size();
+  if (kn == 0 || n < kn) return n;
+  const size_t last = n - kn;
+  auto matchesAt = [&](size_t j) {
+    for (size_t k = 0; k < kn; ++k)
+      if (text[j + k] != key[k]) return false;
+    return true;
+  };
+  const __m128i first = _mm_set1_epi16(static_cast<short>(key[0]));
+  const __m128i second = _mm_set1_epi16(static_cast<short>(kn > 1 ? key[1] : key[0]));
+  size_t i = from;
+  for (; i + 9 <= n && i <= last; i += 8) {
+    __m128i hit = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), first);
+    if (kn > 1)
+      hit = _mm_and_si128(hit, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1)), second));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    while (mask) {
+      unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      size_t j = i + bit / 2;
+      if (j <= last && matchesAt(j)) return j;
+      mask &= ~(3u << bit);
+    }
+  }
+  for (; i <= last; ++i)
+    if (text[i] == key[0] && matchesAt(i)) return i;
+  return n;
+}
+
+// Calls found(package) once for each package whose text in block holds key, in block order.
+template <typename Found>
+void FindInBlock(const std::wstring& block, const std::vector<uint32_t>& starts, const std::wstring& key, Found found) {
+  size_t pos = 0, package = 0;
+  const size_t count = starts.size();
+  for (;;) {
+    size_t hit = FindNext(block.data(), block.size(), pos, key);
+    if (hit >= block.size()) return;
+    // Hits only move forward, so the package they fall in is found by walking on.
+    while (package + 1 < count && starts[package + 1] <= hit) ++package;
+    found(static_cast<int>(package));
+    if (package + 1 >= count) return;
+    pos = starts[++package];
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const std::wstring& baseUrl,
@@ -159,8 +209,8 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
       if (o->has("match")) {
         Object::Ptr m = o->getObject("match");
         if (!m) throw std::runtime_error("match is not an object");
-        p.uninstallKey = TextOf(m, "uninstallKey");
-        p.displayName = TextOf(m, "displayName");
+        p.uninstallKey = FoldCase(TextOf(m, "uninstallKey"));
+        p.displayName = FoldCase(TextOf(m, "displayName"));
       }
       if (o->has("categories")) {
         Array::Ptr ids = o->getArray("categories");
@@ -206,8 +256,12 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
                      static_cast<int>(i), p.softId, p.key);
       continue;
     }
-    p.foldedName = FoldCase(p.name);
-    p.foldedDescription = FoldCase(p.description);
+    cat->m_nameStarts.push_back(static_cast<uint32_t>(cat->m_foldedNames.size()));
+    cat->m_foldedNames += FoldCase(p.name);
+    cat->m_foldedNames += L'\0';
+    cat->m_descriptionStarts.push_back(static_cast<uint32_t>(cat->m_foldedDescriptions.size()));
+    cat->m_foldedDescriptions += FoldCase(p.description);
+    cat->m_foldedDescriptions += L'\0';
     int index = static_cast<int>(cat->m_packages.size());
     cat->m_bySoftId[p.softId] = index;
     cat->m_byKey[p.key] = index;
@@ -275,17 +329,16 @@ const std::vector<int>& Catalogue::Sorted(const Category& category, int sort) co
 std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
   std::vector<int> found;
   std::wstring folded = FoldCase(keyword);
-  if (folded.empty()) return found;
-  std::vector<int> inDescription;
-  for (size_t i = 0; i < m_packages.size(); ++i) {
-    const Package& p = m_packages[i];
-    if (p.foldedName.find(folded) != std::wstring::npos)
-      found.push_back(static_cast<int>(i));
-    else if (p.foldedDescription.find(folded) != std::wstring::npos)
-      inDescription.push_back(static_cast<int>(i));
-  }
-  found.insert(found.end(), inDescription.begin(), inDescription.end());
-  return found;
+  if (folded.empty() || folded.find(L'\0') != std::wstring::npos) return found;
+  std::vector<char> inName(m_packages.size(), 0);
+  FindInBlock(m_foldedNames, m_nameStarts, folded, [&](int p) {
+    inName[p] = 1;
+    found.push_back(p);
+  });
+  FindInBlock(m_foldedDescriptions, m_descriptionStarts, folded, [&](int p) {
+    if (!inName[p]) found.push_back(p);
+  });
+  return found;  // name matches first, each group in feed order
 }
 
 }  // namespace companion

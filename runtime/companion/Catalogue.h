@@ -28,11 +28,10 @@ struct Package {
   std::array<uint8_t, 32> sha256 = {};
   std::wstring silentArgs;
   std::wstring whatsNew;
-  std::wstring uninstallKey;  // the uninstall registry's subkey name that marks it installed
-  std::wstring displayName;   // or its display name
+  std::wstring uninstallKey;  // the uninstall registry's subkey name that marks it installed,
+  std::wstring displayName;   // or its display name; both case-folded
   std::wstring launch;        // the program to open, relative to its install folder
   std::vector<int> categories;
-  std::wstring foldedName, foldedDescription;
 };
 
 struct Category {
@@ -70,6 +69,10 @@ class Catalogue {
   Category m_all;  // id 0, every package
   std::unordered_map<int, int> m_bySoftId, m_byKey;
   std::unordered_map<std::string, int> m_byHash;
+  // Case-folded names and descriptions, each text followed by a zero, in one block apiece so
+  // that a keyword search runs over contiguous memory; and where each package's text starts.
+  std::wstring m_foldedNames, m_foldedDescriptions;
+  std::vector<uint32_t> m_nameStarts, m_descriptionStarts;
 };
 
 // The highest package key a feed may use; keys above it name programs outside the catalogue.

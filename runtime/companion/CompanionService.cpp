@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "runtime/companion/Http.h"
 #include "runtime/companion/Log.h"
@@ -223,19 +224,26 @@ void CompanionService::FetchIcons(const Catalogue& catalogue) {
 
 void CompanionService::Publish(std::shared_ptr<const Catalogue> catalogue,
                                std::shared_ptr<const InstalledPrograms> installed) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  // One publisher at a time, so that a new catalogue and a new scan never drop each other;
+  // queries keep reading the old view meanwhile.
+  std::lock_guard<std::mutex> publishing(m_publishLock);
+  std::shared_ptr<const View> old;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    old = m_view;
+  }
   auto view = std::make_shared<View>();
-  view->catalogue = catalogue ? catalogue : m_view->catalogue;
-  view->installed = installed ? installed : m_view->installed;
+  view->catalogue = catalogue ? catalogue : old->catalogue;
+  view->installed = installed ? installed : old->installed;
   if (!view->installed) view->installed = std::make_shared<InstalledPrograms>();
   const auto& programs = view->installed->Programs();
   view->packageOfProgram.assign(programs.size(), -1);
   if (view->catalogue) {
     const auto& packages = view->catalogue->Packages();
-    std::multimap<std::wstring, int> bySubkey, byName;
+    std::unordered_map<std::wstring, std::vector<int>> bySubkey, byName;
     for (size_t i = 0; i < programs.size(); ++i) {
-      bySubkey.emplace(FoldCase(programs[i].subkey), static_cast<int>(i));
-      byName.emplace(FoldCase(programs[i].displayName), static_cast<int>(i));
+      bySubkey[FoldCase(programs[i].subkey)].push_back(static_cast<int>(i));
+      byName[FoldCase(programs[i].displayName)].push_back(static_cast<int>(i));
     }
     view->programOfPackage.assign(packages.size(), -1);
     for (size_t p = 0; p < packages.size(); ++p) {
@@ -243,12 +251,12 @@ void CompanionService::Publish(std::shared_ptr<const Catalogue> catalogue,
       auto& index = pkg.uninstallKey.empty() ? byName : bySubkey;
       const std::wstring& want = pkg.uninstallKey.empty() ? pkg.displayName : pkg.uninstallKey;
       if (want.empty()) continue;
-      auto range = index.equal_range(FoldCase(want));
+      auto it = index.find(want);
+      if (it == index.end()) continue;
       int best = -1;
-      for (auto it = range.first; it != range.second; ++it)
-        if (best < 0 || CompareVersions(programs[it->second].version, programs[best].version) > 0) best = it->second;
+      for (int candidate : it->second)
+        if (best < 0 || CompareVersions(programs[candidate].version, programs[best].version) > 0) best = candidate;
       view->programOfPackage[p] = best;
-      if (best < 0) continue;
       int& owner = view->packageOfProgram[best];
       if (owner < 0 || CompareVersions(pkg.version, packages[owner].version) > 0) owner = static_cast<int>(p);
     }
@@ -257,6 +265,7 @@ void CompanionService::Publish(std::shared_ptr<const Catalogue> catalogue,
   for (size_t i = 0; i < programs.size(); ++i) names.emplace_back(SortKey(programs[i].displayName), static_cast<int>(i));
   std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& n : names) view->programsByName.push_back(n.second);
+  std::lock_guard<std::mutex> lock(m_lock);
   m_view = view;
 }
 

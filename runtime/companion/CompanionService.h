@@ -60,6 +60,7 @@ class CompanionService {
   volatile long m_flags = 0;
   bool m_started = false;
   mutable std::mutex m_lock;  // guards m_view and m_started
+  std::mutex m_publishLock;   // held while a new view is built
   std::shared_ptr<const View> m_view = std::make_shared<View>();
 };
 

@@ -4,7 +4,10 @@
 // server of this test that can hold back, break or cut the feed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 
 #include "platform/Companion.h"
@@ -53,6 +56,25 @@ struct LoadCase {
   const char* cachedAfter;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+// One server for all cases (a port is not always free again at once after a close); each case
+// sets what it answers.
+std::mutex g_answerLock;
+std::function<HttpAnswer(const std::string&)> g_answer;
+
+TestHttpServer& Server() {
+  static TestHttpServer server(kPort, [](const std::string& path) {
+    std::function<HttpAnswer(const std::string&)> answer;
+    {
+      std::lock_guard<std::mutex> lock(g_answerLock);
+      answer = g_answer;
+    }
+    return answer ? answer(path) : HttpAnswer{404, "{}", -1};
+  });
+  return server;
+}
+
 }  // namespace
 
 // Runs inside the child process only (see LoadingCases).
@@ -99,7 +121,7 @@ TEST_P(LoadingCases, FirstDataThenFreshFeedKeepingTheLastGoodCopy) {
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, kGoEvent);
   ASSERT_TRUE(go);
   const std::string fresh = FeedNamed(c.fresh ? c.fresh : "x");
-  TestHttpServer server(kPort, [&](const std::string&) {
+  auto answer = [&](const std::string&) {
     HttpAnswer a;
     switch (c.serve) {
       case Serve::HoldThenFeed:
@@ -119,8 +141,12 @@ TEST_P(LoadingCases, FirstDataThenFreshFeedKeepingTheLastGoodCopy) {
       case Serve::NotACatalogue: a.body = R"({"categories":[]})"; break;
     }
     return a;
-  });
-  ASSERT_TRUE(server.Listening());
+  };
+  {
+    std::lock_guard<std::mutex> lock(g_answerLock);
+    g_answer = answer;
+  }
+  ASSERT_TRUE(Server().Listening());
 
   SetEnvironmentVariableW(L"COMPANION_CHILD_SITE", c.site);
   SetEnvironmentVariableW(L"COMPANION_CHILD_FIRST", nullptr);
@@ -148,6 +174,10 @@ TEST_P(LoadingCases, FirstDataThenFreshFeedKeepingTheLastGoodCopy) {
   if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  {
+    std::lock_guard<std::mutex> lock(g_answerLock);
+    g_answer = nullptr;
+  }
   CloseHandle(go);
   EXPECT_EQ(waited, WAIT_OBJECT_0) << "the child did not end";
   EXPECT_EQ(code, 0u) << c.name << ": see the child's output above";
