@@ -128,8 +128,9 @@ void Document::AppendChild(Node* parent, Node* child) { InsertBefore(parent, chi
 
 void Document::InsertBefore(Node* parent, Node* child, Node* before) {
   if (!parent || !child || parent == child) return;
-  for (Node* a = parent; a; a = a->parent)
-    if (a == child) return;  // would make a cycle
+  int depth = 0;
+  for (Node* a = parent; a; a = a->parent, ++depth)
+    if (a == child || depth >= kMaxDepth) return;  // a cycle, or too deep
   if (child->parent) RemoveChild(child);
   auto it = before ? std::find(parent->children.begin(), parent->children.end(), before) : parent->children.end();
   parent->children.insert(it, child);
@@ -456,6 +457,8 @@ class Parser {
     if (name == L"li") CloseUpTo(L"li", {L"ul", L"ol"});
     if (ClosesParagraph(name) || name == L"li") CloseUpTo(L"p", {L"div", L"li", L"ul", L"ol", L"body", L"button"});
     if (name == L"a") CloseUpTo(L"a", {L"div", L"li", L"body"});
+    // Nesting beyond the limit continues as siblings at the deepest level.
+    while (m_stack.size() > (size_t)Document::kMaxDepth - 8) m_stack.pop_back();
     Node* el = m_doc.NewElement(name);
     el->attrs = std::move(attrs);
     m_doc.AppendChild(Current(), el);

@@ -40,6 +40,9 @@ struct Node {
 
 class Document {
  public:
+  // Deeper trees are not built: style, layout and drawing recurse along the tree.
+  static constexpr int kMaxDepth = 256;
+
   Document();
   Node* Root() { return m_root; }
   Node* NewElement(const std::wstring& tag);

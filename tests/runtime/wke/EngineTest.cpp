@@ -209,4 +209,31 @@ TEST(Layout, ChineseTextBreaksBetweenCharactersButNotBeforeClosingPunctuation) {
   EXPECT_GT(ib->w, 30);
 }
 
+TEST(Robustness, BrokenAndHostileInputIsLaidOutWithoutCrashing) {
+  std::wstring deep;
+  for (int i = 0; i < 20000; ++i) deep += L"<div><span>";
+  deep += L"x";
+  Laid nested(L"div { padding: 1px }", deep);
+  ASSERT_NE(nested.root, nullptr);
+  int depth = 0;
+  for (Node* n = nested.doc.Body(); n && !n->children.empty(); n = n->children.back()) ++depth;
+  EXPECT_LE(depth, Document::kMaxDepth);
+
+  // Random fragments of markup and style, with a fixed seed.
+  const wchar_t* pieces[] = {L"<div", L"<p>", L"</div>", L"<img src=", L"\"", L"'", L">", L"<!--", L"-->", L"&#",
+                             L"&amp", L";", L"<style>", L"</style>", L"{", L"}", L"display:flex", L"width:50%",
+                             L"<li>", L"<ul>", L"中文，", L"<br>", L" ", L"<script>", L"</script>", L"<b", L"class=x",
+                             L"style='margin:-5px auto;gap:-3px;max-width:-1%;font-size:1e9px;border:99999px solid'"};
+  unsigned seed = 12345;
+  for (int round = 0; round < 200; ++round) {
+    std::wstring html;
+    for (int i = 0; i < 80; ++i) {
+      seed = seed * 1103515245 + 12345;
+      html += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+    }
+    Laid p(html, html, (float)((seed >> 8) % 500));
+    LayoutEngine::HitTest(p.root.get(), 10, 10);
+  }
+}
+
 }  // namespace
