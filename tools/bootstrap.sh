@@ -4,7 +4,7 @@
 # into a versioned cache outside the checkout (VANDREL_DEPS, default /opt/vandrel-deps).
 set -euo pipefail
 
-DEPS_VERSION=1
+DEPS_VERSION=2
 DEPS_ROOT=${VANDREL_DEPS:-/opt/vandrel-deps}
 PREFIX="$DEPS_ROOT/v$DEPS_VERSION"
 HERE=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,7 +109,10 @@ if [ ! -f "$PREFIX/.poco-done" ]; then
   # Headers name these with capitals; the mingw headers are lower case on this file system.
   grep -rlE '<(Winsock2|Iphlpapi|WinSock2|IPHlpApi|Windows|WS2tcpip|Wincrypt)\.h>' "$src/Foundation" "$src/Net" 2>/dev/null \
     | xargs -r sed -i -E 's/<(Winsock2|WinSock2)\.h>/<winsock2.h>/; s/<(Iphlpapi|IPHlpApi)\.h>/<iphlpapi.h>/; s/<WS2tcpip\.h>/<ws2tcpip.h>/; s/<Wincrypt\.h>/<wincrypt.h>/'
+  # expat's xmlparse.cpp sees windows.h's FASTCALL and xmltok.c does not: without one meaning
+  # for it, the encoder is called with the wrong convention and character references are lost.
   cmake_build poco "$src" -DCMAKE_MC_COMPILER=/usr/bin/i686-w64-mingw32-windmc \
+    -DCMAKE_C_FLAGS=-DFASTCALL= -DCMAKE_CXX_FLAGS=-DFASTCALL= \
     -DENABLE_FOUNDATION=ON -DENABLE_XML=ON -DENABLE_JSON=ON -DENABLE_UTIL=ON \
     -DENABLE_NET=OFF -DENABLE_NETSSL=OFF -DENABLE_NETSSL_WIN=OFF -DENABLE_CRYPTO=OFF -DENABLE_DATA=OFF \
     -DENABLE_DATA_SQLITE=OFF -DENABLE_DATA_MYSQL=OFF -DENABLE_DATA_POSTGRESQL=OFF -DENABLE_DATA_ODBC=OFF \

@@ -148,10 +148,9 @@ TEST(SettingFileElsewhere, AnExecutableFolderWithAChineseName) {
   EXPECT_EQ(ReadBytes(programFolder + L"\\Setting.xml"), SettingBytes("D:\\\xe4\xb8\x8b\xe8\xbd\xbd\\"));
 }
 
-// A hand-edited file may spell characters as references. Off while the XML library of the
-// dependency build calls its UTF-8 encoder with the wrong calling convention (xmlparse sees
-// windows.h's FASTCALL, xmltok does not), which drops every character reference.
-TEST_F(SettingFile, DISABLED_CharacterReferencesAreRead) {
+// A hand-edited file may spell characters as references (this caught an XML library built with
+// two meanings of FASTCALL, which dropped every reference).
+TEST_F(SettingFile, CharacterReferencesAreRead) {
   ASSERT_TRUE(WriteBytes(m_path, "<Root><DownLoadPath>D:\\&#36719;&#x4EF6;&amp;&#65;</DownLoadPath></Root>"));
   EXPECT_STREQ(ReadSettingDownLoadPath().GetString(), L"D:\\软件&A");
 }
