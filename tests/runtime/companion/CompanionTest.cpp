@@ -23,6 +23,16 @@ const CompanionLibrary& Lib() {
   static bool ready = [] {
     const CompanionLibrary& lib = CompanionLibrary::Get();
     if (!lib.IsLoaded()) return false;
+    // Start as a first run does: no cache and no icons beside the executable.
+    DeleteFileW((ExeFolder() + L"\\cache\\catalogue.json").c_str());
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((ExeFolder() + L"\\icons\\*.png").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        DeleteFileW((ExeFolder() + L"\\icons\\" + fd.cFileName).c_str());
+      } while (FindNextFileW(find, &fd));
+      FindClose(find);
+    }
     lib.InitCompanion(L"http://127.0.0.1:" COMPANION_TEST_PORT);
     return WaitFor([&] { return (lib.GetLoadFlags() & kLoadFinished) != 0; }, 60s);
   }();
