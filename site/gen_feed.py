@@ -42,12 +42,20 @@ def sha256_of(path):
     return h.hexdigest()
 
 
-def make_icon(path, color, mark):
-    # A rounded square in the colour with a white mark: enough to tell packages apart.
+CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+
+
+def make_icon(path, color, glyph):
+    # A rounded square in the colour with one white character (a plain mark where the CJK font
+    # is missing): enough to tell packages apart.
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    draw = {"circle": "circle 24,24 24,12", "square": "rectangle 16,16 32,32"}[mark]
-    subprocess.run(["convert", "-size", "48x48", "xc:none", "-fill", color, "-draw",
-                    "roundrectangle 2,2 45,45 9,9", "-fill", "white", "-draw", draw, path], check=True)
+    cmd = ["convert", "-size", "48x48", "xc:none", "-fill", color, "-draw", "roundrectangle 2,2 45,45 9,9",
+           "-fill", "white"]
+    if os.path.exists(CJK_FONT):
+        cmd += ["-font", CJK_FONT, "-pointsize", "28", "-gravity", "center", "-annotate", "+0+0", glyph]
+    else:
+        cmd += ["-draw", "circle 24,24 24,12"]
+    subprocess.run(cmd + [path], check=True)
 
 
 def main():
@@ -58,13 +66,13 @@ def main():
     site = args.site
     demos = json.load(open(args.demos, encoding="utf-8"))["demos"]
 
-    for cid, _, _, color in CATEGORIES:
-        make_icon(os.path.join(site, "icons", "cat%d.png" % cid), color, "square")
+    for cid, name, _, color in CATEGORIES:
+        make_icon(os.path.join(site, "icons", "cat%d.png" % cid), color, name[0])
     packages = []
     for d in demos:
         installer = "packages/Vandrel%s-%s.exe" % (d["program"], d["version"])
         path = os.path.join(site, installer)
-        make_icon(os.path.join(site, "icons", "%d.png" % d["id"]), d["color"], "circle")
+        make_icon(os.path.join(site, "icons", "%d.png" % d["id"]), d["color"], d["name"].replace("演示", "")[0])
         packages.append({
             "key": d["key"], "id": d["id"], "name": d["name"], "categories": [d["category"]],
             "score": d["score"], "size": os.path.getsize(path), "url": installer,
