@@ -98,6 +98,8 @@ BOOL CVandrelApp::InitInstance() {
   handler->SetDialog(dlg);
   DuiSystem::RegisterHandler(dlg, handler, L"", FALSE);
   DuiSystem::CreateNotifyDialog(L"dlg_notifymsg", L"");
+  // The window is made modeless, so it shows itself; the loop below is its modal loop.
+  dlg->SetModal(FALSE);
   dlg->Create(dlg->GetIDTemplate(), nullptr);
   dlg->RunModalLoop(0);
 

@@ -1,6 +1,6 @@
 // The end-to-end harness: application folder copies, the program's process and windows, real
 // mouse input and screen captures.
-#include "tests/e2e/AppRunner.h"
+#include "tests/e2e/startup/AppRunner.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
@@ -184,8 +184,8 @@ AppProcess::~AppProcess() {
   if (m_pi.hProcess) CloseHandle(m_pi.hProcess);
 }
 
-bool AppProcess::Start() {
-  std::wstring exe = m_folder + L"\\Vandrel.exe";
+bool AppProcess::Start(const std::wstring& exeName) {
+  std::wstring exe = m_folder + L"\\" + exeName;
   std::wstring commandLine = L"\"" + exe + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);

@@ -37,7 +37,8 @@ class AppProcess {
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;
 
-  bool Start();
+  // Starts the executable of that name in the folder, with the folder as current directory.
+  bool Start(const std::wstring& exeName = L"Vandrel.exe");
   // The visible top-level window of this process whose title is the main window's.
   HWND WaitForMainWindow(DWORD timeoutMs);
   HWND FindMainWindow() const;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/e2e/AppRunner.h"
+#include "tests/e2e/startup/AppRunner.h"
 
 using namespace e2e;
 
@@ -132,4 +132,115 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcess) {
   ClickClientPoint(main, rc.right - 21, 13);  // the caption's close button
   ASSERT_TRUE(app.WaitForExit(kExitTimeout)) << "the process did not end after its window closed";
   EXPECT_EQ(app.ExitCode(), 0u);
+}
+
+namespace {
+
+// Main page strip: tab i of "tabctrl.main" (80 px wide from x 10, 82 px high from y 8).
+POINT MainTabCentre(int i) { return POINT{10 + 80 * i + 40, 8 + 41}; }
+
+int DarkPixels(const Capture& c, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom && y < c.height; ++y)
+    for (int x = left; x < right && x < c.width; ++x) {
+      DWORD p = c.At(x, y);
+      if (((p >> 16) & 0xFF) < 0x90 && ((p >> 8) & 0xFF) < 0x90 && (p & 0xFF) < 0x90) ++n;
+    }
+  return n;
+}
+
+std::wstring ShotPath(const std::wstring& name) {
+  wchar_t cwd[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  std::wstring folder = std::wstring(cwd) + L"\\e2e-shots";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder + L"\\" + name + L".png";
+}
+
+}  // namespace
+
+// Clicks through the pages with real mouse input and checks a few pixels of each: the selected
+// tab's highlight and something only that page draws.
+TEST_F(StartupTest, PagesFollowRealClicks) {
+  std::wstring folder = MakeAppCopy(L"pages");
+  AppProcess app(folder);
+  ASSERT_TRUE(app.Start());
+  HWND main = app.WaitForMainWindow(kStartTimeout);
+  ASSERT_NE(main, nullptr);
+  SetForegroundWindow(main);
+  // The first fill of the category strips, once the companion library's first data is ready.
+  EXPECT_TRUE(WaitFor([&] { return app.ToolkitLog().find("name=tabctrl.controls, msg=1, wParam=0") != std::string::npos; },
+                      30000))
+      << "the catalogue strip was not filled";
+
+  struct PageCheck {
+    const wchar_t* shot;
+    std::function<void(const Capture&)> check;
+  };
+  const PageCheck pages[] = {
+      {L"page_home", [](const Capture& c) {
+         EXPECT_GT(DarkPixels(c, 18, 98, 44, 124), 3) << "no back button on the home page";
+       }},
+      {L"page_treasury", [](const Capture& c) {
+         EXPECT_TRUE(ColourNear(c.At(896, 100), 0xF7F9FC, 6)) << std::hex << c.At(896, 100);
+         EXPECT_GT(DarkPixels(c, 924, 96, 948, 120), 3) << "no strip arrows on the catalogue page";
+       }},
+      {L"page_update", [](const Capture& c) {
+         EXPECT_GT(DarkPixels(c, 26, 98, 400, 126), 20) << "no summary line on the update page";
+       }},
+      {L"page_uninstall", [](const Capture& c) {
+         EXPECT_TRUE(ColourNear(c.At(940, 100), 0xF7F9FC, 6)) << std::hex << c.At(940, 100);
+         EXPECT_EQ(DarkPixels(c, 924, 96, 948, 120), 0) << "the uninstall strip has no arrows";
+       }},
+      {L"page_download", [](const Capture& c) {
+         EXPECT_GT(DarkPixels(c, 656, 98, 734, 118), 10) << "no download list buttons";
+       }},
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(testing::Message() << "page " << i);
+    POINT pt = MainTabCentre(i);
+    ClickClientPoint(main, pt.x, pt.y);
+    // Away from the strip, so that no tab shows its hover back.
+    Sleep(300);
+    SetCursorPos(0, 0);
+    bool selected = WaitFor(
+        [&] {
+          Capture c = CaptureClient(main);
+          return c.width > 0 && ((c.At(10 + 80 * i + 6, 12) >> 16) & 0xFF) >= 0x50;
+        },
+        10000);
+    Capture c = CaptureClient(main);
+    c.SavePng(ShotPath(pages[i].shot));
+    EXPECT_TRUE(selected) << "tab " << i << " shows no selection";
+    for (int other = 0; other < 5; ++other)
+      if (other != i) EXPECT_LT((c.At(10 + 80 * other + 6, 12) >> 16) & 0xFF, 0x40u) << "tab " << other;
+    EXPECT_TRUE(ColourNear(c.At(5, 5), 0x1E88E5, 24)) << "caption band";
+    pages[i].check(c);
+  }
+
+  // The download page always sees its first tab selected again.
+  EXPECT_TRUE(WaitFor([&] { return app.ToolkitLog().find("name=tabctrl.download, msg=1, wParam=0") != std::string::npos; },
+                      10000));
+
+  // Two switches to the uninstall page rebuild its strip the same way.
+  auto uninstallStrip = [&] {
+    POINT pt = MainTabCentre(3);
+    ClickClientPoint(main, pt.x, pt.y);
+    Sleep(300);
+    SetCursorPos(0, 0);
+    Sleep(700);
+    Capture c = CaptureClient(main);
+    std::vector<DWORD> strip;
+    for (int y = 92; y < 126; ++y)
+      for (int x = 10; x < 950; ++x) strip.push_back(c.At(x, y));
+    return strip;
+  };
+  POINT home = MainTabCentre(0);
+  ClickClientPoint(main, home.x, home.y);
+  Sleep(500);
+  std::vector<DWORD> first = uninstallStrip();
+  ClickClientPoint(main, home.x, home.y);
+  Sleep(500);
+  std::vector<DWORD> second = uninstallStrip();
+  EXPECT_TRUE(first == second) << "the uninstall strip differs between two switches";
 }

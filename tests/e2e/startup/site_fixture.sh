@@ -7,7 +7,7 @@ case "$1" in
   start)
     site=$2 port=$3 pidfile=$4
     [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null || true
-    nohup python3 "$here/../../site/server.py" --root "$site" --port "$port" >"$pidfile.log" 2>&1 </dev/null &
+    nohup python3 "$here/../../../site/server.py" --root "$site" --port "$port" >"$pidfile.log" 2>&1 </dev/null &
     echo $! >"$pidfile"
     for _ in $(seq 1 100); do
       if python3 - "$port" <<'PY'
