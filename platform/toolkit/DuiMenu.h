@@ -33,6 +33,10 @@ class CDuiMenu : public CDlgBase {
   // Called by the rows' container when a row is clicked.
   void OnItemClicked(CControlBase* item);
 
+  // "menu": the rows end the window they lie in when it answers so.
+  BOOL IsClassTag(const wchar_t* tag) const override;
+  const wchar_t* GetClassTag() const override { return L"menu"; }
+
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 

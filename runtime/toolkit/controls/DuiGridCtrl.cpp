@@ -24,6 +24,7 @@ Gdiplus::RectF ToGdiF(const CRect& rc) {
 }  // namespace
 
 CDuiGridCtrl::CDuiGridCtrl(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, parent) {
+  m_bRresponse = TRUE;
   m_clrText = 0xE1404040;
   m_nFontWidth = 12;
   m_strTitleFont = L"";

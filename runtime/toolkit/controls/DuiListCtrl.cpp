@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, parent) {}
+CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, parent) { m_bRresponse = TRUE; }
 
 CDuiListCtrl::~CDuiListCtrl() = default;
 

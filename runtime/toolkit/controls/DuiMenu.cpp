@@ -41,15 +41,14 @@ class CDuiMenuPanel : public CDuiPanel {
       y += h;
     }
   }
+  // The rows' own reports (press, hover) stay inside the menu; only the click goes on, and
+  // only once the menu has closed.
   LRESULT OnControlMessage(UINT uID, UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == MSG_BUTTON_UP && uID != m_uID) {
+    if (uID == m_uID) return CDuiPanel::OnControlMessage(uID, msg, wParam, lParam);
+    if (msg == MSG_BUTTON_UP)
       for (CControlBase* c : m_vecControl)
-        if (c->GetID() == uID) {
-          m_menu->OnItemClicked(c);
-          return 1;
-        }
-    }
-    return CDuiPanel::OnControlMessage(uID, msg, wParam, lParam);
+        if (c->GetID() == uID) m_menu->OnItemClicked(c);
+    return 1;
   }
 
  private:
@@ -72,6 +71,10 @@ CDuiMenu::~CDuiMenu() {
 }
 
 CDuiMenu* CDuiMenu::GetOpenMenu() { return g_openMenu; }
+
+BOOL CDuiMenu::IsClassTag(const wchar_t* tag) const {
+  return (tag && wcscmp(tag, L"menu") == 0) || CDlgBase::IsClassTag(tag);
+}
 
 BOOL CDuiMenu::LoadMenuXml(const CString& xmlText) {
   pugi::xml_document doc;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, parent) {}
+CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, parent) { m_bRresponse = TRUE; }
 
 DUI_IMPLEMENT_CONTROL_CLASS(CDuiTreeCtrl, CDuiPanel)
 

@@ -1,0 +1,101 @@
+// Popup menus from XML: the menu runs until a row is clicked, and the row's click reaches the
+// handler of the control that opened it after the menu has gone.
+#include <gtest/gtest.h>
+
+#include "WidgetFixture.h"
+
+using namespace testskin;
+using namespace widgets;
+
+namespace {
+
+const char kMenu[] =
+    "<menu width=\"120\">"
+    "<menuitem name=\"item_setting\" title=\"设置\"/>"
+    "<menuitem separator=\"1\"/>"
+    "<menuitem name=\"item_suggest\" title=\"意见反馈\"/>"
+    "</menu>";
+
+// What a timer saw of the open menu, and the click it made.
+struct MenuDriver {
+  static MenuDriver* current;
+  CString clickName;  // the row to click; empty: press Escape
+  bool sawMenu = false;
+  CSize size;
+  bool menuVisibleAtHandler = false;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    CDuiMenu* menu = CDuiMenu::GetOpenMenu();
+    if (!menu || !menu->m_hWnd || !IsWindowVisible(menu->m_hWnd)) return;
+    KillTimer(nullptr, id);
+    MenuDriver* d = current;
+    d->sawMenu = true;
+    d->size = menu->GetMenuSize();
+    if (d->clickName.IsEmpty()) {
+      PostMessageW(menu->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+      return;
+    }
+    CControlBase* row = menu->FindControl(d->clickName);
+    if (!row) {
+      PostMessageW(menu->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+      return;
+    }
+    CPoint c = row->GetRect().CenterPoint();
+    SendMessageW(menu->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+    SendMessageW(menu->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+    SendMessageW(menu->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+  }
+};
+MenuDriver* MenuDriver::current = nullptr;
+
+class MenuHandler : public RecordingHandler {
+ public:
+  LRESULT OnDuiMessage(UINT uID, CString name, UINT msg, WPARAM w, LPARAM l) override {
+    menuOpenAtMessage = CDuiMenu::GetOpenMenu() != nullptr;
+    return RecordingHandler::OnDuiMessage(uID, name, msg, w, l);
+  }
+  bool menuOpenAtMessage = true;
+};
+
+}  // namespace
+
+TEST(Menu, AClickedRowReachesTheOpenersHandlerAfterTheMenuClosed) {
+  TempFolder files;
+  files.Write(L"menu_main.xml", kMenu);
+  std::string res = "<root><res type=\"xml\" name=\"menu_main\" file=\"" + Utf8(files.Path(L"menu_main.xml")) + "\"/></root>";
+  DialogFixture fx(L"<div name=\"band\" pos=\"0,0,-0,60\"><button name=\"menu.btn\" pos=\"10,10,60,40\"/></div>"
+                   L"<div name=\"page\" pos=\"0,60,-0,-0\"/>",
+                   400, 300, res);
+  auto* mainHandler = new MenuHandler;
+  auto* pageHandler = new RecordingHandler;
+  DuiSystem::RegisterHandler(fx.dlg, mainHandler, L"", FALSE);
+  DuiSystem::RegisterHandler(fx.dlg, pageHandler, L"page", FALSE);
+  CControlBase* opener = fx.dlg->FindControl(L"menu.btn");
+  ASSERT_NE(opener, nullptr);
+
+  MenuDriver driver;
+  driver.clickName = L"item_suggest";
+  MenuDriver::current = &driver;
+  SetTimer(nullptr, 0, 50, &MenuDriver::Tick);
+  POINT pt = {10, 40};
+  ClientToScreen(fx.dlg->m_hWnd, &pt);
+  ASSERT_TRUE(CDuiMenu::ShowMenuByName(L"menu_main", CPoint(pt), fx.dlg, opener));
+  EXPECT_TRUE(driver.sawMenu);
+  EXPECT_EQ(driver.size.cx, 120);
+  EXPECT_EQ(CDuiMenu::GetOpenMenu(), nullptr);
+  ASSERT_EQ(mainHandler->Count(L"item_suggest", MSG_BUTTON_UP), 1u);
+  EXPECT_FALSE(mainHandler->menuOpenAtMessage);
+  EXPECT_EQ(mainHandler->Count(L"item_setting", MSG_BUTTON_UP), 0u);
+  EXPECT_EQ(pageHandler->messages.size(), 0u);
+
+  // Escape closes the menu without a report.
+  driver = MenuDriver();
+  MenuDriver::current = &driver;
+  SetTimer(nullptr, 0, 50, &MenuDriver::Tick);
+  ASSERT_TRUE(CDuiMenu::ShowMenuByName(L"menu_main", CPoint(pt), fx.dlg, opener));
+  EXPECT_TRUE(driver.sawMenu);
+  EXPECT_EQ(mainHandler->messages.size(), 1u);
+
+  // A menu the skin does not have.
+  EXPECT_FALSE(CDuiMenu::ShowMenuByName(L"menu_none", CPoint(pt), fx.dlg, opener));
+  MenuDriver::current = nullptr;
+}
