@@ -1,6 +1,7 @@
 // Reading the feed (Poco JSON) and answering the catalogue's lookups.
 #include "runtime/companion/Catalogue.h"
 
+#include <Poco/JSON/ParseHandler.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Object.h>
 #include <Poco/JSON/Array.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
+#include <typeinfo>
 
 #include "platform/Companion.h"
 #include "runtime/companion/Log.h"
@@ -141,14 +144,168 @@ void FindInBlock(const std::wstring& block, const std::vector<uint32_t>& starts,
   }
 }
 
+// Reads one package of the feed; throws with the reason when it is unusable.
+void ReadPackage(const Object::Ptr& o, const std::wstring& baseUrl, Package& p) {
+  if (!o) throw std::runtime_error("not an object");
+  p.softId = static_cast<int>(NumberOf(o, "id", true));
+  p.key = static_cast<int>(NumberOf(o, "key", true));
+  p.score = static_cast<int>(NumberOf(o, "score", false));
+  p.size = NumberOf(o, "size", false);
+  p.name = TextOf(o, "name");
+  std::wstring url = TextOf(o, "url");
+  p.description = TextOf(o, "description");
+  std::wstring icon = TextOf(o, "icon");
+  p.version = TextOf(o, "version");
+  p.released = TextOf(o, "released");
+  p.beta = TextOf(o, "channel") == L"beta";
+  std::wstring hash = TextOf(o, "sha256");
+  p.silentArgs = TextOf(o, "silentArgs");
+  p.whatsNew = TextOf(o, "whatsNew");
+  p.launch = TextOf(o, "launch");
+  if (o->has("match")) {
+    Object::Ptr m = o->getObject("match");
+    if (!m) throw std::runtime_error("match is not an object");
+    p.uninstallKey = FoldCase(TextOf(m, "uninstallKey"));
+    p.displayName = FoldCase(TextOf(m, "displayName"));
+  }
+  if (o->has("categories")) {
+    Array::Ptr ids = o->getArray("categories");
+    if (!ids) throw std::runtime_error("categories is not an array");
+    for (size_t k = 0; k < ids->size(); ++k) p.categories.push_back(ids->getElement<int>(static_cast<unsigned>(k)));
+  }
+  if (p.softId <= 0) throw std::runtime_error("software ids start at 1");
+  if (p.key <= 0 || p.key > kMaxCatalogueKey) throw std::runtime_error("package key out of range");
+  if (p.name.empty()) throw std::runtime_error("no name");
+  if (p.score < 0 || p.score > 100) throw std::runtime_error("score out of 0 to 100");
+  if (p.size < 0) throw std::runtime_error("negative size");
+  if (!url.empty()) p.downloadUrl = IsAbsoluteHttp(url) ? url : IsSafeSitePath(url) ? JoinUrl(baseUrl, url) : L"";
+  if (!url.empty() && p.downloadUrl.empty()) throw std::runtime_error("download URL is neither http(s) nor a site path");
+  if (!hash.empty()) {
+    if (!ParseHash(hash, p.sha256)) throw std::runtime_error("sha256 is not 64 hex digits");
+    p.hasHash = true;
+  }
+  if (!icon.empty()) {
+    std::wstring local = IsSafeSitePath(icon) ? LocalIconName(icon) : L"";
+    if (local.empty()) {
+      COMPANION_WARN("package %d: icon path \"%S\" refused; the package shows without an icon", p.softId,
+                     icon.c_str());
+    } else {
+      p.iconPath = L"\\icons\\" + local;
+      p.iconUrl = JoinUrl(baseUrl, icon);
+    }
+  }
+  if (p.launch.find(L"..") != std::wstring::npos || p.launch.find(L':') != std::wstring::npos ||
+      (!p.launch.empty() && (p.launch[0] == L'\\' || p.launch[0] == L'/')))
+    throw std::runtime_error("launch must be a path inside the install folder");
+}
+
+// Reads the feed as a stream: the root object is built as usual, but each element of its
+// "packages" array is built alone and handed over as soon as it ends, so that a large feed is
+// never held whole as a document.
+class FeedHandler : public Poco::JSON::Handler {
+ public:
+  using Element = std::function<void(const Poco::Dynamic::Var&)>;
+  explicit FeedHandler(Element element) : m_element(std::move(element)) {}
+
+  void reset() override {
+    m_outer.reset();
+    m_inner.reset();
+    m_depth = 0;
+    m_packagesDepth = -1;
+    m_inElement = false;
+  }
+  void startObject() override { Start(false); }
+  void endObject() override { End(false); }
+  void startArray() override {
+    bool packages = !m_inElement && m_packagesDepth < 0 && m_depth == 1 && m_rootKey == "packages";
+    Start(true);
+    if (packages) m_packagesDepth = m_depth;
+  }
+  void endArray() override {
+    if (!m_inElement && m_depth == m_packagesDepth) m_packagesDepth = -1;
+    End(true);
+  }
+  void key(const std::string& k) override {
+    if (m_inElement) return m_inner.key(k);
+    if (m_depth == 1) m_rootKey = k;
+    m_outer.key(k);
+  }
+  void null() override { Scalar([](Poco::JSON::ParseHandler& h) { h.null(); }); }
+  void value(int v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
+  void value(unsigned v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
+  void value(Poco::Int64 v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
+  void value(Poco::UInt64 v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
+  void value(const std::string& v) override { Scalar([&v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
+  void value(double v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
+  void value(bool v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
+  Poco::Dynamic::Var asVar() const override { return m_outer.asVar(); }
+
+ private:
+  bool AtElement() const { return !m_inElement && m_packagesDepth >= 0 && m_depth == m_packagesDepth; }
+  void Start(bool array) {
+    if (AtElement()) {
+      m_inElement = true;
+      m_inner.reset();
+    }
+    Poco::JSON::ParseHandler& h = m_inElement ? m_inner : m_outer;
+    if (array)
+      h.startArray();
+    else
+      h.startObject();
+    ++m_depth;
+  }
+  void End(bool array) {
+    --m_depth;
+    Poco::JSON::ParseHandler& h = m_inElement ? m_inner : m_outer;
+    if (array)
+      h.endArray();
+    else
+      h.endObject();
+    if (m_inElement && m_depth == m_packagesDepth) {
+      m_inElement = false;
+      m_element(m_inner.asVar());
+      m_inner.reset();
+    }
+  }
+  template <typename F>
+  void Scalar(F f) {
+    if (AtElement()) return m_element(Poco::Dynamic::Var());  // not an object: unusable
+    f(m_inElement ? m_inner : m_outer);
+  }
+
+  Element m_element;
+  Poco::JSON::ParseHandler m_outer, m_inner;
+  int m_depth = 0;
+  int m_packagesDepth = -1;
+  bool m_inElement = false;
+  std::string m_rootKey;
+};
+
 }  // namespace
 
 std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const std::wstring& baseUrl,
                                                   std::string* error) {
   auto cat = std::make_shared<Catalogue>();
+  // Each package is read as soon as the parser has it; checks that depend on order (duplicate
+  // keys and ids) run afterwards in feed order.
+  struct Read {
+    Package package;
+    std::string error;
+  };
+  std::vector<Read> read;
   Object::Ptr root;
   try {
-    Poco::JSON::Parser parser;
+    Poco::JSON::Handler::Ptr handler = new FeedHandler([&](const Poco::Dynamic::Var& element) {
+      read.emplace_back();
+      Read& r = read.back();
+      try {
+        if (element.type() != typeid(Object::Ptr)) throw std::runtime_error("not an object");
+        ReadPackage(element.extract<Object::Ptr>(), baseUrl, r.package);
+      } catch (const std::exception& e) {
+        r.error = *e.what() ? e.what() : "unusable";
+      }
+    });
+    Poco::JSON::Parser parser(handler);
     root = parser.parse(json).extract<Object::Ptr>();
   } catch (const std::exception& e) {
     if (error) *error = std::string("not JSON: ") + e.what();
@@ -186,63 +343,11 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
 
   SoftRecord rec{};
   SoftUpdateRecord upd{};
-  for (size_t i = 0; i < packages->size(); ++i) {
-    Package p;
-    try {
-      Object::Ptr o = packages->getObject(static_cast<unsigned>(i));
-      if (!o) throw std::runtime_error("not an object");
-      p.softId = static_cast<int>(NumberOf(o, "id", true));
-      p.key = static_cast<int>(NumberOf(o, "key", true));
-      p.score = static_cast<int>(NumberOf(o, "score", false));
-      p.size = NumberOf(o, "size", false);
-      p.name = TextOf(o, "name");
-      std::wstring url = TextOf(o, "url");
-      p.description = TextOf(o, "description");
-      std::wstring icon = TextOf(o, "icon");
-      p.version = TextOf(o, "version");
-      p.released = TextOf(o, "released");
-      p.beta = TextOf(o, "channel") == L"beta";
-      std::wstring hash = TextOf(o, "sha256");
-      p.silentArgs = TextOf(o, "silentArgs");
-      p.whatsNew = TextOf(o, "whatsNew");
-      p.launch = TextOf(o, "launch");
-      if (o->has("match")) {
-        Object::Ptr m = o->getObject("match");
-        if (!m) throw std::runtime_error("match is not an object");
-        p.uninstallKey = FoldCase(TextOf(m, "uninstallKey"));
-        p.displayName = FoldCase(TextOf(m, "displayName"));
-      }
-      if (o->has("categories")) {
-        Array::Ptr ids = o->getArray("categories");
-        if (!ids) throw std::runtime_error("categories is not an array");
-        for (size_t k = 0; k < ids->size(); ++k) p.categories.push_back(ids->getElement<int>(static_cast<unsigned>(k)));
-      }
-      if (p.softId <= 0) throw std::runtime_error("software ids start at 1");
-      if (p.key <= 0 || p.key > kMaxCatalogueKey) throw std::runtime_error("package key out of range");
-      if (p.name.empty()) throw std::runtime_error("no name");
-      if (p.score < 0 || p.score > 100) throw std::runtime_error("score out of 0 to 100");
-      if (p.size < 0) throw std::runtime_error("negative size");
-      if (!url.empty()) p.downloadUrl = IsAbsoluteHttp(url) ? url : IsSafeSitePath(url) ? JoinUrl(baseUrl, url) : L"";
-      if (!url.empty() && p.downloadUrl.empty()) throw std::runtime_error("download URL is neither http(s) nor a site path");
-      if (!hash.empty()) {
-        if (!ParseHash(hash, p.sha256)) throw std::runtime_error("sha256 is not 64 hex digits");
-        p.hasHash = true;
-      }
-      if (!icon.empty()) {
-        std::wstring local = IsSafeSitePath(icon) ? LocalIconName(icon) : L"";
-        if (local.empty()) {
-          COMPANION_WARN("package %d: icon path \"%S\" refused; the package shows without an icon", p.softId,
-                         icon.c_str());
-        } else {
-          p.iconPath = L"\\icons\\" + local;
-          p.iconUrl = JoinUrl(baseUrl, icon);
-        }
-      }
-      if (p.launch.find(L"..") != std::wstring::npos || p.launch.find(L':') != std::wstring::npos ||
-          (!p.launch.empty() && (p.launch[0] == L'\\' || p.launch[0] == L'/')))
-        throw std::runtime_error("launch must be a path inside the install folder");
-    } catch (const std::exception& e) {
-      COMPANION_WARN("package %d of the feed (id %d) left out: %s", static_cast<int>(i), p.softId, e.what());
+  for (size_t i = 0; i < read.size(); ++i) {
+    Package& p = read[i].package;
+    if (!read[i].error.empty()) {
+      COMPANION_WARN("package %d of the feed (id %d) left out: %s", static_cast<int>(i), p.softId,
+                     read[i].error.c_str());
       continue;
     }
     if (!CheckFits(p, L"name", p.name, std::size(rec.name)) ||
@@ -268,6 +373,8 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
     if (p.hasHash) cat->m_byHash.emplace(HashKey(p.sha256), index);
     cat->m_packages.push_back(std::move(p));
   }
+  read.clear();
+  read.shrink_to_fit();
 
   // Indexes: each category's packages in feed order, then the three sort orders.
   std::unordered_map<int, size_t> slot;

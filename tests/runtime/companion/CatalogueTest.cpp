@@ -66,10 +66,16 @@ TEST(CatalogueFeed, BadPackagesAreLeftOutAndTheRestKept) {
                       Pkg(4, 24, "bad hash", "\"sha256\":\"abc\"") + "," + Pkg(5, 25, "bad score", "\"score\":101") +
                       "," + Pkg(6, 26, "escape", "\"launch\":\"..\\\\..\\\\evil.exe\"") + "," +
                       Pkg(7, 27, "scheme", "\"url\":\"file:///c:/x.exe\"") + "," + Pkg(1000000, 28, "key range") +
-                      "," + R"({"key":9,"id":29})"));
+                      "," + R"({"key":9,"id":29})" + R"(,7,"text",[1,{"key":10,"id":30,"name":"in an array"}],null,)" +
+                      Pkg(11, 31, "last", R"("match":{"uninstallKey":"Vendor.App"},"categories":[1,2])")));
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->Packages().size(), 1u);
+  ASSERT_EQ(c->Packages().size(), 2u);
   EXPECT_EQ(c->Packages()[0].softId, 21);
+  const Package& last = c->Packages()[1];
+  EXPECT_EQ(last.softId, 31);
+  EXPECT_EQ(last.uninstallKey, L"vendor.app");
+  EXPECT_EQ(last.categories, (std::vector<int>{1, 2}));
+  EXPECT_EQ(c->Categories().size(), 2u);
 }
 
 TEST(CatalogueFeed, UrlsAndIconsAreResolvedAgainstTheSite) {
