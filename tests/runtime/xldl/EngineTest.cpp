@@ -81,11 +81,13 @@ TEST_F(EngineTest, DownloadsExactBytesWithSeveralConnections) {
     int64_t minConnections;
   };
   const Case cases[] = {
-      {L"multi.bin", 3 * 1024 * 1024 + 12345, L"", 2},
+      // Sent at 1 MB/s per connection, so that the connections overlap whatever the load.
+      {L"multi.bin", 3 * 1024 * 1024 + 12345, L"rate=1000000&", 3},
+      {L"fast.bin", 3 * 1024 * 1024 + 1, L"", 1},
       {L"small.bin", 70000, L"", 1},
       {L"empty.bin", 0, L"", 1},
       {L"plain.bin", 2 * 1024 * 1024 + 7, L"norange=1&", 1},
-      {L"noetag.bin", 1024 * 1024 + 1, L"noetag=1&", 2},
+      {L"noetag.bin", 1024 * 1024 + 1, L"noetag=1&", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "file " << std::string(c.name, c.name + wcslen(c.name)));

@@ -3,6 +3,13 @@
 # Usage: server-fixture.sh start PORT ROOT STATEDIR | server-fixture.sh stop STATEDIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+port_open() {
+  python3 - "$1" <<'PY' 2>/dev/null
+import socket, sys
+socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=0.2).close()
+PY
+}
+
 case "$1" in
   start)
     port="$2" root="$3" state="$4"
@@ -11,14 +18,22 @@ case "$1" in
       kill "$(cat "$state/server.pid")" || true
       sleep 0.5
     fi
+    # A server of an earlier run that was not stopped would answer in place of ours.
+    for _ in $(seq 1 50); do
+      port_open "$port" || break
+      sleep 0.1
+    done
+    if port_open "$port"; then
+      echo "port $port is already taken" >&2
+      exit 1
+    fi
     setsid python3 "$here/xldl_test_server.py" --port "$port" --root "$root" --lifetime 3600 \
       </dev/null >"$state/server.log" 2>&1 &
     echo $! >"$state/server.pid"
+    pid=$(cat "$state/server.pid")
     for _ in $(seq 1 100); do
-      if python3 - "$port" <<'PY' 2>/dev/null; then exit 0; fi
-import socket, sys
-socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=0.2).close()
-PY
+      kill -0 "$pid" 2>/dev/null || break
+      if port_open "$port"; then exit 0; fi
       sleep 0.1
     done
     echo "test server did not start on port $port" >&2
