@@ -267,8 +267,14 @@ TEST(CompanionStates, RegistryEntriesGiveStatesUpdatesAndInstalledLists) {
 TEST(CompanionInstall, DemoInstallerInstallsOpensAndUninstalls) {
   const std::wstring installer = SiteFile("packages/VandrelZip-1.2.0.exe");
   ASSERT_TRUE(FileExists(installer));
-  ASSERT_EQ(Lib().GetSoftState(1005), kSoftNotInstalled);
   g_done = 0;
+  if (Lib().GetSoftState(1005) != kSoftNotInstalled) {
+    // Left installed by an earlier run that stopped half-way: start from scratch.
+    ASSERT_EQ(Lib().StartUninstall(5, 1, OnDone), 1);
+    ASSERT_TRUE(WaitFor([] { return g_done >= 1; }, 120s));
+    g_done = 0;
+  }
+  ASSERT_EQ(Lib().GetSoftState(1005), kSoftNotInstalled);
   ASSERT_EQ(Lib().RunInstaller(installer.c_str(), 0, OnDone), 1);
   // One installer at a time: a second one is refused while the first runs, and the user told.
   if (g_done == 0 && Lib().RunInstaller(installer.c_str(), 0, OnDone) == 0) {
