@@ -51,12 +51,15 @@ std::vector<Declaration> ParseDeclarations(const std::wstring& textIn, const std
     int depth = 0;
     while (j < text.size()) {
       wchar_t c = text[j];
-      if (c == L'(') ++depth;
-      else if (c == L')') --depth;
+      if (c == L'(')
+        ++depth;
+      else if (c == L')')
+        --depth;
       else if ((c == L'"' || c == L'\'')) {
         size_t e = text.find(c, j + 1);
         j = e == std::wstring::npos ? text.size() : e;
-      } else if (c == L';' && depth <= 0) break;
+      } else if (c == L';' && depth <= 0)
+        break;
       ++j;
     }
     std::wstring decl = text.substr(i, j - i);
@@ -178,8 +181,10 @@ bool ParseSelectorList(const std::wstring& text, std::vector<Selector>& out) {
     size_t j = text.find(L',', i);
     if (j == std::wstring::npos) j = text.size();
     Selector sel;
-    if (ParseSelector(text.substr(i, j - i), sel)) out.push_back(std::move(sel));
-    else ok = false;
+    if (ParseSelector(text.substr(i, j - i), sel))
+      out.push_back(std::move(sel));
+    else
+      ok = false;
     i = j + 1;
   }
   return ok;
@@ -201,8 +206,10 @@ void ParseStyleSheet(const std::wstring& textIn, const std::wstring& baseUrl, St
       int depth = 0;
       size_t j = brace;
       for (; j < s.size(); ++j) {
-        if (s[j] == L'{') ++depth;
-        else if (s[j] == L'}' && --depth == 0) break;
+        if (s[j] == L'{')
+          ++depth;
+        else if (s[j] == L'}' && --depth == 0)
+          break;
       }
       i = j + 1;
       continue;

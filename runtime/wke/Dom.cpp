@@ -179,12 +179,12 @@ struct Entity {
   wchar_t ch;
 };
 const Entity kEntities[] = {
-    {L"amp", L'&'},     {L"lt", L'<'},       {L"gt", L'>'},       {L"quot", L'"'},     {L"apos", L'\''},
-    {L"nbsp", 0xA0},    {L"copy", 0xA9},     {L"reg", 0xAE},      {L"trade", 0x2122},  {L"times", 0xD7},
-    {L"middot", 0xB7},  {L"hellip", 0x2026}, {L"mdash", 0x2014},  {L"ndash", 0x2013},  {L"laquo", 0xAB},
-    {L"raquo", 0xBB},   {L"yen", 0xA5},      {L"deg", 0xB0},      {L"bull", 0x2022},   {L"lsquo", 0x2018},
-    {L"rsquo", 0x2019}, {L"ldquo", 0x201C},  {L"rdquo", 0x201D},  {L"larr", 0x2190},   {L"rarr", 0x2192},
-    {L"uarr", 0x2191},  {L"darr", 0x2193},   {L"hearts", 0x2665}, {L"star", 0x2606},   {L"check", 0x2713},
+    {L"amp", L'&'},     {L"lt", L'<'},       {L"gt", L'>'},       {L"quot", L'"'},    {L"apos", L'\''},
+    {L"nbsp", 0xA0},    {L"copy", 0xA9},     {L"reg", 0xAE},      {L"trade", 0x2122}, {L"times", 0xD7},
+    {L"middot", 0xB7},  {L"hellip", 0x2026}, {L"mdash", 0x2014},  {L"ndash", 0x2013}, {L"laquo", 0xAB},
+    {L"raquo", 0xBB},   {L"yen", 0xA5},      {L"deg", 0xB0},      {L"bull", 0x2022},  {L"lsquo", 0x2018},
+    {L"rsquo", 0x2019}, {L"ldquo", 0x201C},  {L"rdquo", 0x201D},  {L"larr", 0x2190},  {L"rarr", 0x2192},
+    {L"uarr", 0x2191},  {L"darr", 0x2193},   {L"hearts", 0x2665}, {L"star", 0x2606},  {L"check", 0x2713},
 };
 
 std::wstring DecodeEntities(const std::wstring& s) {
@@ -206,8 +206,10 @@ std::wstring DecodeEntities(const std::wstring& s) {
     bool ok = false;
     if (name.size() > 1 && name[0] == L'#') {
       wchar_t* end = nullptr;
-      if (name[1] == L'x' || name[1] == L'X') cp = wcstoul(name.c_str() + 2, &end, 16);
-      else cp = wcstoul(name.c_str() + 1, &end, 10);
+      if (name[1] == L'x' || name[1] == L'X')
+        cp = wcstoul(name.c_str() + 2, &end, 16);
+      else
+        cp = wcstoul(name.c_str() + 1, &end, 10);
       ok = end && *end == 0 && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
     } else {
       for (auto& e : kEntities)
@@ -233,15 +235,16 @@ std::wstring DecodeEntities(const std::wstring& s) {
 }
 
 bool IsVoid(const std::wstring& t) {
-  static const wchar_t* v[] = {L"br", L"hr", L"img", L"meta", L"link", L"input", L"area", L"base", L"col", L"wbr", L"source"};
+  static const wchar_t* v[] = {L"br",   L"hr",   L"img", L"meta", L"link",  L"input",
+                               L"area", L"base", L"col", L"wbr",  L"source"};
   for (auto x : v)
     if (t == x) return true;
   return false;
 }
 
 bool ClosesParagraph(const std::wstring& t) {
-  static const wchar_t* v[] = {L"div", L"p", L"ul", L"ol", L"h1", L"h2", L"h3", L"h4", L"h5", L"h6",
-                               L"hr", L"table", L"section", L"header", L"footer", L"nav", L"form", L"pre"};
+  static const wchar_t* v[] = {L"div", L"p",  L"ul",    L"ol",      L"h1",     L"h2",     L"h3",  L"h4",   L"h5",
+                               L"h6",  L"hr", L"table", L"section", L"header", L"footer", L"nav", L"form", L"pre"};
   for (auto x : v)
     if (t == x) return true;
   return false;
@@ -278,8 +281,7 @@ class Parser {
     std::wstring t = DecodeEntities(raw);
     if (!m_fragment) {
       bool blank = std::all_of(t.begin(), t.end(), IsSpace);
-      if (blank && (Current()->type == NodeType::Document || Current()->Is(L"html") || Current()->Is(L"head")))
-        return;
+      if (blank && (Current()->type == NodeType::Document || Current()->Is(L"html") || Current()->Is(L"head"))) return;
       if (!blank) EnsureBody();
     }
     Node* cur = Current();
@@ -516,11 +518,16 @@ void ParseHtmlFragment(Document& doc, Node* parent, const std::wstring& source) 
 static std::wstring Escape(const std::wstring& s, bool attr) {
   std::wstring out;
   for (wchar_t c : s) {
-    if (c == L'&') out += L"&amp;";
-    else if (c == L'<') out += L"&lt;";
-    else if (c == L'>') out += L"&gt;";
-    else if (attr && c == L'"') out += L"&quot;";
-    else out += c;
+    if (c == L'&')
+      out += L"&amp;";
+    else if (c == L'<')
+      out += L"&lt;";
+    else if (c == L'>')
+      out += L"&gt;";
+    else if (attr && c == L'"')
+      out += L"&quot;";
+    else
+      out += c;
   }
   return out;
 }

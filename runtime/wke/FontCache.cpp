@@ -1,10 +1,9 @@
 // Font creation, family fallback and text measurement for the web view.
 #include "runtime/wke/FontCache.h"
 
-#include "runtime/wke/Gdip.h"
-
 #include <cmath>
 
+#include "runtime/wke/Gdip.h"
 #include "runtime/wke/Style.h"
 #include "runtime/wke/Text.h"
 
@@ -57,9 +56,12 @@ std::wstring FontCache::PickFace(const std::wstring& familyList) {
     std::wstring f = Trim(familyList.substr(i, j - i));
     if (f.size() >= 2 && (f[0] == L'"' || f[0] == L'\'')) f = f.substr(1, f.size() - 2);
     std::wstring lf = ToLower(f);
-    if (lf == L"sans-serif" || lf == L"system-ui" || lf == L"-apple-system") f = L"Microsoft YaHei";
-    else if (lf == L"serif") f = L"SimSun";
-    else if (lf == L"monospace") f = L"Courier New";
+    if (lf == L"sans-serif" || lf == L"system-ui" || lf == L"-apple-system")
+      f = L"Microsoft YaHei";
+    else if (lf == L"serif")
+      f = L"SimSun";
+    else if (lf == L"monospace")
+      f = L"Courier New";
     if (!f.empty() && FaceInstalled(f)) chosen = f;
     i = j + 1;
   }
@@ -107,9 +109,10 @@ Gdiplus::Font* FontCache::GdiplusFont(const FontInfo& f) {
       delete font;
       LOGFONTW lf = {};
       GetObjectW(f.font, sizeof(lf), &lf);
-      font = new Gdiplus::Font(f.face.c_str(), (Gdiplus::REAL)f.pixelSize,
-                               (f.weight >= FW_BOLD ? Gdiplus::FontStyleBold : 0) | (f.italic ? Gdiplus::FontStyleItalic : 0),
-                               Gdiplus::UnitPixel);
+      font = new Gdiplus::Font(
+          f.face.c_str(), (Gdiplus::REAL)f.pixelSize,
+          (f.weight >= FW_BOLD ? Gdiplus::FontStyleBold : 0) | (f.italic ? Gdiplus::FontStyleItalic : 0),
+          Gdiplus::UnitPixel);
     }
     const_cast<FontInfo&>(f).drawing = font;
   }

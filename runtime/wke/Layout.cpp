@@ -180,10 +180,14 @@ void LayoutEngine::Layout(LayoutBox* b, float cbW, float x, float y, float force
   float imgW = 0, imgH = 0;
   if (b->isImage) ImageSize(b, cbW, imgW, imgH);
   float contentW;
-  if (forcedW >= 0) contentW = forcedW - hEdges;
-  else if (b->isImage) contentW = imgW;
-  else if (!st.width.IsAuto()) contentW = st.width.Resolve(cbW) - (st.borderBox ? hEdges : 0);
-  else contentW = cbW - b->margin[1] - b->margin[3] - hEdges;
+  if (forcedW >= 0)
+    contentW = forcedW - hEdges;
+  else if (b->isImage)
+    contentW = imgW;
+  else if (!st.width.IsAuto())
+    contentW = st.width.Resolve(cbW) - (st.borderBox ? hEdges : 0);
+  else
+    contentW = cbW - b->margin[1] - b->margin[3] - hEdges;
   if (!st.maxWidth.IsNone() && !b->isImage) {
     float mw = st.maxWidth.Resolve(cbW) - (st.borderBox ? hEdges : 0);
     contentW = std::min(contentW, mw);
@@ -192,9 +196,12 @@ void LayoutEngine::Layout(LayoutBox* b, float cbW, float x, float y, float force
   if (forcedW < 0 && (st.margin[1].IsAuto() || st.margin[3].IsAuto())) {
     float free = cbW - contentW - hEdges - b->margin[1] - b->margin[3];
     if (free > 0) {
-      if (st.margin[1].IsAuto() && st.margin[3].IsAuto()) b->margin[1] = b->margin[3] = free / 2;
-      else if (st.margin[3].IsAuto()) b->margin[3] = free;
-      else b->margin[1] = free;
+      if (st.margin[1].IsAuto() && st.margin[3].IsAuto())
+        b->margin[1] = b->margin[3] = free / 2;
+      else if (st.margin[3].IsAuto())
+        b->margin[3] = free;
+      else
+        b->margin[1] = free;
     }
   }
   b->x = x + b->margin[3];
@@ -202,9 +209,12 @@ void LayoutEngine::Layout(LayoutBox* b, float cbW, float x, float y, float force
   b->w = contentW + hEdges;
   float cx = b->ContentX(), cy = b->ContentY();
   float fixedH = -1;
-  if (forcedH >= 0) fixedH = std::max(0.f, forcedH - vEdges);
-  else if (b->isImage) fixedH = imgH;
-  else if (st.height.unit == Length::Px) fixedH = std::max(0.f, st.height.value - (st.borderBox ? vEdges : 0));
+  if (forcedH >= 0)
+    fixedH = std::max(0.f, forcedH - vEdges);
+  else if (b->isImage)
+    fixedH = imgH;
+  else if (st.height.unit == Length::Px)
+    fixedH = std::max(0.f, st.height.value - (st.borderBox ? vEdges : 0));
   float contentH = 0;
   b->lines.clear();
   if (b->isImage) {
@@ -279,8 +289,10 @@ float LayoutEngine::LayoutInline(LayoutBox* b, float cx, float cy, float width) 
           start = i + 1;
           continue;
         }
-        if (c == L' ' && next != L' ') breakHere = true;
-        else if (next && (IsCjk(c) || IsCjk(next)) && !NoBreakBefore(next) && !NoBreakAfter(c) && c != L' ' && next != L' ')
+        if (c == L' ' && next != L' ')
+          breakHere = true;
+        else if (next && (IsCjk(c) || IsCjk(next)) && !NoBreakBefore(next) && !NoBreakAfter(c) && c != L' ' &&
+                 next != L' ')
           breakHere = true;
         if (breakHere || i + 1 == s.size()) {
           Item seg;
@@ -384,8 +396,10 @@ float LayoutEngine::LayoutInline(LayoutBox* b, float cx, float cy, float width) 
     lb.h = asc + desc;
     float baseline = lineY + asc;
     float shift = 0;
-    if (blockStyle.textAlign == TextAlign::Center) shift = (width - lineW) / 2;
-    else if (blockStyle.textAlign == TextAlign::Right) shift = width - lineW;
+    if (blockStyle.textAlign == TextAlign::Center)
+      shift = (width - lineW) / 2;
+    else if (blockStyle.textAlign == TextAlign::Right)
+      shift = width - lineW;
     shift = std::max(0.f, shift);
     float x = cx + shift;
     for (Item* it : line) {
@@ -486,7 +500,8 @@ float LayoutEngine::LayoutFlex(LayoutBox* b, float cx, float cy, float W, float 
     } else {
       base = PreferredWidth(ib, W);
     }
-    if (!ib->style->maxWidth.IsNone()) base = std::min(base, ib->style->maxWidth.Resolve(W) + (ib->style->borderBox ? 0 : hE));
+    if (!ib->style->maxWidth.IsNone())
+      base = std::min(base, ib->style->maxWidth.Resolve(W) + (ib->style->borderBox ? 0 : hE));
     items.push_back({ib, std::max(0.f, base)});
   }
   std::vector<std::vector<FlexItem*>> lines;
@@ -533,9 +548,14 @@ float LayoutEngine::LayoutFlex(LayoutBox* b, float cx, float cy, float W, float 
     if (fixedH >= 0 && lines.size() == 1) lineH = std::max(lineH, fixedH);
     float off = 0, between = st.columnGap;
     switch (st.justify) {
-      case Justify::Start: break;
-      case Justify::Center: off = free / 2; break;
-      case Justify::End: off = free; break;
+      case Justify::Start:
+        break;
+      case Justify::Center:
+        off = free / 2;
+        break;
+      case Justify::End:
+        off = free;
+        break;
       case Justify::SpaceBetween:
         if (n > 1) between += free / (n - 1);
         break;
@@ -554,8 +574,10 @@ float LayoutEngine::LayoutFlex(LayoutBox* b, float cx, float cy, float W, float 
       float forcedH = -1, dy = 0;
       if (st.alignItems == Align::Stretch && ib->style->height.IsAuto() && !ib->isImage)
         forcedH = lineH - ib->margin[0] - ib->margin[2];
-      else if (st.alignItems == Align::Center) dy = (lineH - heights[i]) / 2;
-      else if (st.alignItems == Align::End) dy = lineH - heights[i];
+      else if (st.alignItems == Align::Center)
+        dy = (lineH - heights[i]) / 2;
+      else if (st.alignItems == Align::End)
+        dy = lineH - heights[i];
       Layout(ib, W, x, lineY + dy, line[i]->baseW, forcedH);
       x += line[i]->outerW() + between;
     }
@@ -631,8 +653,6 @@ Node* LayoutEngine::HitTest(LayoutBox* b, float x, float y) {
   return inside ? b->node : nullptr;
 }
 
-float LayoutEngine::ContentHeight(const LayoutBox* root) {
-  return root ? root->y + root->h + root->margin[2] : 0;
-}
+float LayoutEngine::ContentHeight(const LayoutBox* root) { return root ? root->y + root->h + root->margin[2] : 0; }
 
 }  // namespace wke

@@ -39,11 +39,11 @@ struct LayoutBox {
   bool inlineContent = false;
   float x = 0, y = 0, w = 0, h = 0;  // the border box, in page coordinates
   float margin[4] = {0, 0, 0, 0}, border[4] = {0, 0, 0, 0}, padding[4] = {0, 0, 0, 0};
-  std::vector<std::unique_ptr<LayoutBox>> children;      // block children or flex items
-  std::vector<Node*> inlineNodes;                         // inline content, in order
-  std::map<Node*, std::unique_ptr<LayoutBox>> atomics;    // inline-blocks and images in it
+  std::vector<std::unique_ptr<LayoutBox>> children;     // block children or flex items
+  std::vector<Node*> inlineNodes;                       // inline content, in order
+  std::map<Node*, std::unique_ptr<LayoutBox>> atomics;  // inline-blocks and images in it
   std::vector<LineBox> lines;
-  int listIndex = 0;  // 1-based number of a list item
+  int listIndex = 0;                        // 1-based number of a list item
   std::unique_ptr<ComputedStyle> ownStyle;  // anonymous boxes: the inherited part of the parent's
 
   float ContentX() const { return x + border[3] + padding[3]; }

@@ -3,9 +3,9 @@
 // nothing is outstanding.
 #include "runtime/wke/Page.h"
 
-#include "runtime/wke/Gdip.h"
 #include <shlwapi.h>
 
+#include "runtime/wke/Gdip.h"
 #include "runtime/wke/Runtime.h"
 #include "runtime/wke/Text.h"
 #include "runtime/wke/WebView.h"
@@ -43,10 +43,14 @@ std::wstring CharsetOf(const std::wstring& contentType) {
 std::wstring EscapeHtml(const std::wstring& s) {
   std::wstring out;
   for (wchar_t c : s) {
-    if (c == L'<') out += L"&lt;";
-    else if (c == L'>') out += L"&gt;";
-    else if (c == L'&') out += L"&amp;";
-    else out += c;
+    if (c == L'<')
+      out += L"&lt;";
+    else if (c == L'>')
+      out += L"&gt;";
+    else if (c == L'&')
+      out += L"&amp;";
+    else
+      out += c;
   }
   return out;
 }
@@ -59,7 +63,9 @@ bool IsScriptType(const Node* n) {
 }  // namespace
 
 Page::Page(WebView& view, const std::wstring& url)
-    : m_view(view), m_url(url), m_layout(m_fonts, [this](const std::wstring& u, int& w, int& h) { return ImageSize(u, w, h); }) {}
+    : m_view(view),
+      m_url(url),
+      m_layout(m_fonts, [this](const std::wstring& u, int& w, int& h) { return ImageSize(u, w, h); }) {}
 
 Page::~Page() {
   *m_alive = false;
@@ -76,9 +82,11 @@ void Page::OnDocument(FetchResult& r) {
   m_documentDone = true;
   if (!r.ok) {
     Runtime::Log(1, L"page failed to load: " + r.error);
-    ParseHtml(m_doc, L"<html><head><title>无法显示此页</title></head><body style=\"font-family: Microsoft YaHei; color: #333\">"
-                     L"<h3>无法显示此页</h3><p>" + EscapeHtml(m_url) + L"</p><p style=\"color: #888\">" +
-                     EscapeHtml(r.error) + L"</p></body></html>");
+    ParseHtml(
+        m_doc,
+        L"<html><head><title>无法显示此页</title></head><body style=\"font-family: Microsoft YaHei; color: #333\">"
+        L"<h3>无法显示此页</h3><p>" +
+            EscapeHtml(m_url) + L"</p><p style=\"color: #888\">" + EscapeHtml(r.error) + L"</p></body></html>");
     m_scriptsRan = true;
     MaybeFinish();
     m_view.Invalidate();
@@ -101,7 +109,8 @@ void Page::Scan() {
       slot.sheet = std::make_unique<StyleSheet>();
       ParseStyleSheet(n->TextContent(), m_url, *slot.sheet);
       m_sheets.push_back(std::move(slot));
-    } else if (n->Is(L"link") && ToLower(n->AttrOr(L"rel")).find(L"stylesheet") != std::wstring::npos && n->Attr(L"href")) {
+    } else if (n->Is(L"link") && ToLower(n->AttrOr(L"rel")).find(L"stylesheet") != std::wstring::npos &&
+               n->Attr(L"href")) {
       std::wstring href = ResolveUrl(m_url, *n->Attr(L"href"));
       size_t index = m_sheets.size();
       m_sheets.emplace_back();
@@ -111,8 +120,11 @@ void Page::Scan() {
         m_sheets[index].pending = false;
         --m_pendingBlocking;
         m_sheets[index].sheet = std::make_unique<StyleSheet>();
-        if (r.ok) ParseStyleSheet(DecodeText(r.body, CharsetOf(r.contentType)), r.finalUrl.empty() ? href : r.finalUrl, *m_sheets[index].sheet);
-        else Runtime::Log(1, L"style sheet failed to load: " + r.error);
+        if (r.ok)
+          ParseStyleSheet(DecodeText(r.body, CharsetOf(r.contentType)), r.finalUrl.empty() ? href : r.finalUrl,
+                          *m_sheets[index].sheet);
+        else
+          Runtime::Log(1, L"style sheet failed to load: " + r.error);
         m_styleDirty = true;
         MaybeRunScripts();
         m_view.Invalidate();
@@ -127,7 +139,8 @@ void Page::Scan() {
         Runtime::Get()->Fetch(item.name, m_alive, [this, index](FetchResult& r) {
           m_scripts[index].pending = false;
           --m_pendingBlocking;
-          if (r.ok) m_scripts[index].code = DecodeText(r.body, CharsetOf(r.contentType));
+          if (r.ok)
+            m_scripts[index].code = DecodeText(r.body, CharsetOf(r.contentType));
           else {
             m_scripts[index].failed = true;
             Runtime::Log(1, L"script failed to load: " + r.error);
@@ -185,8 +198,10 @@ void Page::RequestImage(const std::wstring& rawUrl) {
     e.pending = false;
     --m_pendingImages;
     if (r.ok) e.bitmap = DecodeImage(r.body);
-    if (!r.ok) Runtime::Log(1, L"image failed to load: " + r.error);
-    else if (!e.bitmap) Runtime::Log(1, L"image cannot be decoded: " + url);
+    if (!r.ok)
+      Runtime::Log(1, L"image failed to load: " + r.error);
+    else if (!e.bitmap)
+      Runtime::Log(1, L"image cannot be decoded: " + url);
     m_styleDirty = true;  // intrinsic sizes change the layout
     MaybeFinish();
     m_view.Invalidate();

@@ -1,12 +1,11 @@
 // GDI+ drawing of the box tree.
 #include "runtime/wke/Painter.h"
 
-#include "runtime/wke/Gdip.h"
-
 #include <algorithm>
 
 #include "runtime/wke/Dom.h"
 #include "runtime/wke/FontCache.h"
+#include "runtime/wke/Gdip.h"
 #include "runtime/wke/Layout.h"
 
 namespace wke {
@@ -84,7 +83,8 @@ void Painter::PaintBackground(LayoutBox* b) {
     if (Image* img = m_images(st.backgroundImage)) {
       GraphicsState s = m_g.Save();
       m_g.IntersectClip(outer);
-      m_g.DrawImage(img, RectF(b->x + b->border[3], b->y + b->border[0], (REAL)img->GetWidth(), (REAL)img->GetHeight()));
+      m_g.DrawImage(img,
+                    RectF(b->x + b->border[3], b->y + b->border[0], (REAL)img->GetWidth(), (REAL)img->GetHeight()));
       m_g.Restore(s);
     }
   }
@@ -103,7 +103,7 @@ void Painter::PaintBackground(LayoutBox* b) {
       m_g.SetSmoothingMode(SmoothingModeNone);
       for (int i = 0; i < 4; ++i) {  // solid sides as filled rectangles, crisp at any width
         SolidBrush side(ToColor(st.borderColor[i]));
-        RectF s = i == 0 ? RectF(b->x, b->y, b->w, bw[0])
+        RectF s = i == 0   ? RectF(b->x, b->y, b->w, bw[0])
                   : i == 1 ? RectF(b->x + b->w - bw[1], b->y, bw[1], b->h)
                   : i == 2 ? RectF(b->x, b->y + b->h - bw[2], b->w, bw[2])
                            : RectF(b->x, b->y, bw[3], b->h);
@@ -117,7 +117,7 @@ void Painter::PaintBackground(LayoutBox* b) {
     for (int i = 0; i < 4; ++i) {
       if (bw[i] <= 0 || !(st.borderColor[i] >> 24)) continue;
       SolidBrush side(ToColor(st.borderColor[i]));
-      RectF s = i == 0 ? RectF(b->x, b->y, b->w, bw[0])
+      RectF s = i == 0   ? RectF(b->x, b->y, b->w, bw[0])
                 : i == 1 ? RectF(b->x + b->w - bw[1], b->y, bw[1], b->h)
                 : i == 2 ? RectF(b->x, b->y + b->h - bw[2], b->w, bw[2])
                          : RectF(b->x, b->y, bw[3], b->h);
@@ -161,7 +161,8 @@ void Painter::PaintBox(LayoutBox* b) {
   bool clipped = st.overflowHidden;
   if (clipped) {
     clip = m_g.Save();
-    RectF inner(b->x + b->border[3], b->y + b->border[0], b->w - b->border[1] - b->border[3], b->h - b->border[0] - b->border[2]);
+    RectF inner(b->x + b->border[3], b->y + b->border[0], b->w - b->border[1] - b->border[3],
+                b->h - b->border[0] - b->border[2]);
     if (st.borderRadius > 0) {
       GraphicsPath path;
       RoundedRect(path, inner, std::max(0.f, st.borderRadius - b->border[0]));
@@ -176,7 +177,8 @@ void Painter::PaintBox(LayoutBox* b) {
     const FontInfo& fi = m_fonts.Get(st);
     float w = m_fonts.Width(fi, marker.c_str(), (int)marker.size());
     float lineH = st.lineHeight > 0 ? st.lineHeight : fi.normalLineHeight;
-    PaintText(st, marker, b->ContentX() - w - fi.pixelSize * 0.4f, firstLineY + (lineH - fi.ascent - fi.descent) / 2, w, lineH);
+    PaintText(st, marker, b->ContentX() - w - fi.pixelSize * 0.4f, firstLineY + (lineH - fi.ascent - fi.descent) / 2, w,
+              lineH);
   }
   for (auto& c : b->children) PaintBox(c.get());
   for (auto& line : b->lines) {

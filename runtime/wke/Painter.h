@@ -23,7 +23,8 @@ using ImageLookup = std::function<Gdiplus::Image*(const std::wstring& url)>;
 
 class Painter {
  public:
-  Painter(Gdiplus::Graphics& g, FontCache& fonts, ImageLookup images) : m_g(g), m_fonts(fonts), m_images(std::move(images)) {}
+  Painter(Gdiplus::Graphics& g, FontCache& fonts, ImageLookup images)
+      : m_g(g), m_fonts(fonts), m_images(std::move(images)) {}
   ~Painter();
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;

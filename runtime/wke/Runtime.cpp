@@ -2,7 +2,6 @@
 // hidden window that runs completions and timers on the UI thread.
 #include "runtime/wke/Runtime.h"
 
-#include "runtime/wke/Gdip.h"
 #include <wininet.h>
 
 #include <condition_variable>
@@ -11,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/wke/Gdip.h"
 #include "runtime/wke/Text.h"
 
 namespace wke {
@@ -18,7 +18,7 @@ namespace wke {
 namespace {
 
 constexpr UINT kDrainMessage = WM_APP + 17;
-constexpr size_t kMaxBody = 32u << 20;        // a resource larger than this fails
+constexpr size_t kMaxBody = 32u << 20;         // a resource larger than this fails
 constexpr ULONGLONG kRequestBudgetMs = 30000;  // a slow-dripping server fails after this
 constexpr int kWorkers = 4;
 Runtime* g_runtime = nullptr;
@@ -30,12 +30,11 @@ struct Job {
   FetchResult result;
 };
 
-std::wstring LastErrorText(DWORD err) {
-  return L"error " + std::to_wstring(err);
-}
+std::wstring LastErrorText(DWORD err) { return L"error " + std::to_wstring(err); }
 
 bool ReadLocalFile(const std::wstring& path, FetchResult& r) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     r.error = L"cannot open " + path + L" (" + LastErrorText(GetLastError()) + L")";
     return false;
@@ -125,7 +124,8 @@ struct Runtime::Impl {
     r.status = (int)status;
     wchar_t buf[2048];
     len = sizeof(buf);
-    if (HttpQueryInfoW(req, HTTP_QUERY_CONTENT_TYPE, buf, &len, nullptr)) r.contentType.assign(buf, len / sizeof(wchar_t));
+    if (HttpQueryInfoW(req, HTTP_QUERY_CONTENT_TYPE, buf, &len, nullptr))
+      r.contentType.assign(buf, len / sizeof(wchar_t));
     len = sizeof(buf);
     if (InternetQueryOptionW(req, INTERNET_OPTION_URL, buf, &len)) r.finalUrl = buf;
     ULONGLONG deadline = GetTickCount64() + kRequestBudgetMs;
@@ -200,9 +200,11 @@ Runtime::Runtime() : m_impl(std::make_unique<Impl>()) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"WkeDispatchWindow";
   RegisterClassW(&wc);
-  m_impl->window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  m_impl->window =
+      CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
   SetWindowLongPtrW(m_impl->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  m_impl->session = InternetOpenW(L"Mozilla/5.0 (Windows NT 6.1) wke/1.0 Vandrel", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  m_impl->session =
+      InternetOpenW(L"Mozilla/5.0 (Windows NT 6.1) wke/1.0 Vandrel", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   DWORD connectMs = 10000, receiveMs = 15000;
   InternetSetOptionW(m_impl->session, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof(connectMs));
   InternetSetOptionW(m_impl->session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof(receiveMs));

@@ -284,8 +284,20 @@ duk_ret_t SetReflected(duk_context* ctx) {
 }
 
 enum Getter {
-  kTagName, kNodeType, kText, kInnerHtml, kParent, kChildren, kChildNodes, kFirstElement, kLastElement,
-  kNextElement, kPrevElement, kFirstChild, kDisabled, kOuterHtml
+  kTagName,
+  kNodeType,
+  kText,
+  kInnerHtml,
+  kParent,
+  kChildren,
+  kChildNodes,
+  kFirstElement,
+  kLastElement,
+  kNextElement,
+  kPrevElement,
+  kFirstChild,
+  kDisabled,
+  kOuterHtml
 };
 
 Node* SiblingElement(Node* n, int dir) {
@@ -310,7 +322,10 @@ duk_ret_t GetProp(duk_context* ctx) {
       return 1;
     }
     case kNodeType:
-      duk_push_int(ctx, n->type == NodeType::Element ? 1 : n->type == NodeType::Text ? 3 : n->type == NodeType::Comment ? 8 : 9);
+      duk_push_int(ctx, n->type == NodeType::Element   ? 1
+                        : n->type == NodeType::Text    ? 3
+                        : n->type == NodeType::Comment ? 8
+                                                       : 9);
       return 1;
     case kText:
       PushWide(ctx, n->TextContent());
@@ -378,8 +393,10 @@ duk_ret_t SetProp(duk_context* ctx) {
       doc.Changed();
       break;
     case kDisabled:
-      if (duk_to_boolean(ctx, 0)) n->SetAttr(L"disabled", L"");
-      else n->RemoveAttr(L"disabled");
+      if (duk_to_boolean(ctx, 0))
+        n->SetAttr(L"disabled", L"");
+      else
+        n->RemoveAttr(L"disabled");
       break;
   }
   return 0;
@@ -388,8 +405,10 @@ duk_ret_t SetProp(duk_context* ctx) {
 duk_ret_t GetAttribute(duk_context* ctx) {
   Node* n = ThisNode(ctx);
   const std::wstring* v = n->Attr(ToLower(WideOf(ctx, 0)));
-  if (v) PushWide(ctx, *v);
-  else duk_push_null(ctx);
+  if (v)
+    PushWide(ctx, *v);
+  else
+    duk_push_null(ctx);
   return 1;
 }
 duk_ret_t SetAttribute(duk_context* ctx) {
@@ -647,9 +666,12 @@ WKE_API int __cdecl jsToInt(jsExecState es, jsValue v) {
   if (!ArgIndex(es, v, i)) return 0;
   duk_context* ctx = static_cast<ExecState*>(es)->ctx;
   double d = 0;
-  if (duk_is_number(ctx, i)) d = duk_get_number(ctx, i);
-  else if (duk_is_boolean(ctx, i)) d = duk_get_boolean(ctx, i) ? 1 : 0;
-  else if (duk_is_string(ctx, i)) d = strtod(duk_get_string(ctx, i), nullptr);
+  if (duk_is_number(ctx, i))
+    d = duk_get_number(ctx, i);
+  else if (duk_is_boolean(ctx, i))
+    d = duk_get_boolean(ctx, i) ? 1 : 0;
+  else if (duk_is_string(ctx, i))
+    d = strtod(duk_get_string(ctx, i), nullptr);
   if (!std::isfinite(d)) return 0;
   d = std::trunc(d);
   if (d > 2147483647.0) return INT_MAX;
@@ -735,13 +757,15 @@ unsigned long long ScriptHost::PauseBudget() {
 
 void ScriptHost::ResumeBudget(unsigned long long left) { m_deadline = left ? GetTickCount64() + left : 0; }
 
-static void PutFunction(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t nargs, int magic = 0) {
+static void PutFunction(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t nargs,
+                        int magic = 0) {
   duk_push_c_function(ctx, fn, nargs);
   duk_set_magic(ctx, -1, magic);
   duk_put_prop_string(ctx, obj < 0 ? obj - 1 : obj, name);
 }
 
-static void PutAccessor(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function get, duk_c_function set, int magic) {
+static void PutAccessor(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function get, duk_c_function set,
+                        int magic) {
   duk_idx_t o = duk_normalize_index(ctx, obj);
   duk_push_string(ctx, name);
   duk_push_c_function(ctx, get, 0);

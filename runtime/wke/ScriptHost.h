@@ -64,8 +64,8 @@ class ScriptHost {
   bool m_trusted;
   unsigned m_budgetMs;
   duk_context* m_ctx = nullptr;
-  unsigned long long m_deadline = 0;          // 0: no limit running
-  std::vector<unsigned long long> m_saved;    // deadlines of the entries below this one
+  unsigned long long m_deadline = 0;        // 0: no limit running
+  std::vector<unsigned long long> m_saved;  // deadlines of the entries below this one
 };
 
 }  // namespace wke

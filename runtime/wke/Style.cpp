@@ -11,7 +11,8 @@ namespace wke {
 
 namespace {
 
-const wchar_t kDefaultSheet[] = LR"CSS(
+const wchar_t kDefaultSheet[] =
+    LR"CSS(
 html, body, div, p, ul, ol, li, h1, h2, h3, h4, h5, h6, hr, header, footer, section, nav, article,
 aside, main, form, pre, blockquote, center, dl, dt, dd, figure, table, tr { display: block; }
 head, script, style, title, meta, link, base, noscript, template { display: none; }
@@ -42,12 +43,12 @@ struct Named {
   Argb argb;
 };
 const Named kColors[] = {
-    {L"black", 0xFF000000},  {L"white", 0xFFFFFFFF},     {L"red", 0xFFFF0000},    {L"green", 0xFF008000},
-    {L"blue", 0xFF0000FF},   {L"yellow", 0xFFFFFF00},    {L"gray", 0xFF808080},   {L"grey", 0xFF808080},
-    {L"silver", 0xFFC0C0C0}, {L"orange", 0xFFFFA500},    {L"purple", 0xFF800080}, {L"navy", 0xFF000080},
-    {L"teal", 0xFF008080},   {L"maroon", 0xFF800000},    {L"lime", 0xFF00FF00},   {L"aqua", 0xFF00FFFF},
-    {L"fuchsia", 0xFFFF00FF}, {L"olive", 0xFF808000},    {L"lightgray", 0xFFD3D3D3}, {L"lightgrey", 0xFFD3D3D3},
-    {L"darkgray", 0xFFA9A9A9}, {L"whitesmoke", 0xFFF5F5F5}, {L"gold", 0xFFFFD700}, {L"pink", 0xFFFFC0CB},
+    {L"black", 0xFF000000},       {L"white", 0xFFFFFFFF},      {L"red", 0xFFFF0000},       {L"green", 0xFF008000},
+    {L"blue", 0xFF0000FF},        {L"yellow", 0xFFFFFF00},     {L"gray", 0xFF808080},      {L"grey", 0xFF808080},
+    {L"silver", 0xFFC0C0C0},      {L"orange", 0xFFFFA500},     {L"purple", 0xFF800080},    {L"navy", 0xFF000080},
+    {L"teal", 0xFF008080},        {L"maroon", 0xFF800000},     {L"lime", 0xFF00FF00},      {L"aqua", 0xFF00FFFF},
+    {L"fuchsia", 0xFFFF00FF},     {L"olive", 0xFF808000},      {L"lightgray", 0xFFD3D3D3}, {L"lightgrey", 0xFFD3D3D3},
+    {L"darkgray", 0xFFA9A9A9},    {L"whitesmoke", 0xFFF5F5F5}, {L"gold", 0xFFFFD700},      {L"pink", 0xFFFFC0CB},
     {L"transparent", 0x00000000},
 };
 
@@ -84,12 +85,18 @@ bool ParseLength(const std::wstring& t, float fontSize, Length& out, bool allowA
   float f = wcstof(v.c_str(), &end);
   if (end == v.c_str()) return false;
   std::wstring unit = end;
-  if (unit == L"px" || (unit.empty())) out = {f, Length::Px};
-  else if (unit == L"%" && allowPercent) out = {f, Length::Percent};
-  else if (unit == L"em") out = {f * fontSize, Length::Px};
-  else if (unit == L"rem") out = {f * 16, Length::Px};
-  else if (unit == L"pt") out = {f * 4 / 3, Length::Px};
-  else return false;
+  if (unit == L"px" || (unit.empty()))
+    out = {f, Length::Px};
+  else if (unit == L"%" && allowPercent)
+    out = {f, Length::Percent};
+  else if (unit == L"em")
+    out = {f * fontSize, Length::Px};
+  else if (unit == L"rem")
+    out = {f * 16, Length::Px};
+  else if (unit == L"pt")
+    out = {f * 4 / 3, Length::Px};
+  else
+    return false;
   return true;
 }
 
@@ -120,9 +127,12 @@ void ApplyBorder(ComputedStyle& st, const std::wstring& value, int side) {
   for (auto& w : SplitWords(value)) {
     bool vis;
     Argb c;
-    if (ParseBorderStyle(w, vis)) styled = vis;
-    else if (ParseColor(w, c)) color = c;
-    else width = ParsePx(w, st.fontSize, width);
+    if (ParseBorderStyle(w, vis))
+      styled = vis;
+    else if (ParseColor(w, c))
+      color = c;
+    else
+      width = ParsePx(w, st.fontSize, width);
   }
   for (int s = 0; s < 4; ++s) {
     if (side >= 0 && s != side) continue;
@@ -137,10 +147,14 @@ void ApplyFour(const std::wstring& value, F&& set) {
   auto w = SplitWords(value);
   if (w.empty()) return;
   std::wstring v[4];
-  if (w.size() == 1) v[0] = v[1] = v[2] = v[3] = w[0];
-  else if (w.size() == 2) v[0] = v[2] = w[0], v[1] = v[3] = w[1];
-  else if (w.size() == 3) v[0] = w[0], v[1] = v[3] = w[1], v[2] = w[2];
-  else v[0] = w[0], v[1] = w[1], v[2] = w[2], v[3] = w[3];
+  if (w.size() == 1)
+    v[0] = v[1] = v[2] = v[3] = w[0];
+  else if (w.size() == 2)
+    v[0] = v[2] = w[0], v[1] = v[3] = w[1];
+  else if (w.size() == 3)
+    v[0] = w[0], v[1] = v[3] = w[1], v[2] = w[2];
+  else
+    v[0] = w[0], v[1] = w[1], v[2] = w[2], v[3] = w[3];
   for (int i = 0; i < 4; ++i) set(i, v[i]);
 }
 
@@ -165,14 +179,17 @@ void ApplyFontSize(ComputedStyle& st, const std::wstring& v, float parentSize) {
   static const struct {
     const wchar_t* name;
     float px;
-  } kw[] = {{L"xx-small", 9}, {L"x-small", 10}, {L"small", 13}, {L"medium", 16}, {L"large", 18}, {L"x-large", 24}, {L"xx-large", 32}};
+  } kw[] = {{L"xx-small", 9}, {L"x-small", 10}, {L"small", 13},   {L"medium", 16},
+            {L"large", 18},   {L"x-large", 24}, {L"xx-large", 32}};
   for (auto& e : kw)
     if (k == e.name) {
       st.fontSize = e.px;
       return;
     }
-  if (k == L"smaller") st.fontSize = parentSize / 1.2f;
-  else if (k == L"larger") st.fontSize = parentSize * 1.2f;
+  if (k == L"smaller")
+    st.fontSize = parentSize / 1.2f;
+  else if (k == L"larger")
+    st.fontSize = parentSize * 1.2f;
   else {
     Length l;
     if (ParseLength(k, parentSize, l, false, true) && l.value >= 0)
@@ -188,12 +205,18 @@ void ApplyDeclaration(ComputedStyle& st, const Declaration& d) {
   Length l;
   Argb c;
   if (n == L"display") {
-    if (lv == L"none") st.display = Display::None;
-    else if (lv == L"block") st.display = Display::Block;
-    else if (lv == L"inline") st.display = Display::Inline;
-    else if (lv == L"inline-block") st.display = Display::InlineBlock;
-    else if (lv == L"flex" || lv == L"inline-flex") st.display = Display::Flex;
-    else if (lv == L"list-item") st.display = Display::ListItem;
+    if (lv == L"none")
+      st.display = Display::None;
+    else if (lv == L"block")
+      st.display = Display::Block;
+    else if (lv == L"inline")
+      st.display = Display::Inline;
+    else if (lv == L"inline-block")
+      st.display = Display::InlineBlock;
+    else if (lv == L"flex" || lv == L"inline-flex")
+      st.display = Display::Flex;
+    else if (lv == L"list-item")
+      st.display = Display::ListItem;
   } else if (n == L"margin" || n == L"padding") {
     Length* arr = n == L"margin" ? st.margin : st.padding;
     ApplyFour(v, [&](int i, const std::wstring& w) {
@@ -215,8 +238,10 @@ void ApplyDeclaration(ComputedStyle& st, const Declaration& d) {
   } else if (n == L"border-style") {
     ApplyFour(v, [&](int i, const std::wstring& w) {
       bool vis;
-      if (ParseBorderStyle(w, vis) && !vis) st.borderWidth[i] = 0;
-      else if (vis && st.borderWidth[i] == 0) st.borderWidth[i] = 3;
+      if (ParseBorderStyle(w, vis) && !vis)
+        st.borderWidth[i] = 0;
+      else if (vis && st.borderWidth[i] == 0)
+        st.borderWidth[i] = 3;
     });
   } else if (n == L"border-radius") {
     auto w = SplitWords(v);
@@ -227,16 +252,23 @@ void ApplyDeclaration(ComputedStyle& st, const Declaration& d) {
     int side = SideIndex(rest.substr(0, dash));
     if (side < 0) return;
     std::wstring what = dash == std::wstring::npos ? L"" : rest.substr(dash + 1);
-    if (what.empty()) ApplyBorder(st, v, side);
-    else if (what == L"width") st.borderWidth[side] = ParsePx(v, st.fontSize, st.borderWidth[side]);
-    else if (what == L"color" && ParseColor(v, c)) st.borderColor[side] = c;
+    if (what.empty())
+      ApplyBorder(st, v, side);
+    else if (what == L"width")
+      st.borderWidth[side] = ParsePx(v, st.fontSize, st.borderWidth[side]);
+    else if (what == L"color" && ParseColor(v, c))
+      st.borderColor[side] = c;
   } else if (n == L"width" || n == L"height" || n == L"max-width" || n == L"min-height") {
     if (!ParseLength(v, st.fontSize, l, n == L"width" || n == L"height")) return;
     if (l.IsNone() && n != L"max-width") return;
-    if (n == L"width") st.width = l;
-    else if (n == L"height") st.height = l;
-    else if (n == L"max-width") st.maxWidth = l;
-    else st.minHeight = l;
+    if (n == L"width")
+      st.width = l;
+    else if (n == L"height")
+      st.height = l;
+    else if (n == L"max-width")
+      st.maxWidth = l;
+    else
+      st.minHeight = l;
   } else if (n == L"box-sizing") {
     st.borderBox = lv == L"border-box";
   } else if (n == L"color") {
@@ -258,9 +290,12 @@ void ApplyDeclaration(ComputedStyle& st, const Declaration& d) {
     if (first.size() >= 2 && (first[0] == L'"' || first[0] == L'\'')) first = first.substr(1, first.size() - 2);
     st.fontFamily = fam;  // the full list: the painter picks the first installed one
   } else if (n == L"font-weight") {
-    if (lv == L"bold" || lv == L"bolder") st.fontWeight = 700;
-    else if (lv == L"normal" || lv == L"lighter") st.fontWeight = 400;
-    else if (iswdigit(lv[0])) st.fontWeight = _wtoi(lv.c_str());
+    if (lv == L"bold" || lv == L"bolder")
+      st.fontWeight = 700;
+    else if (lv == L"normal" || lv == L"lighter")
+      st.fontWeight = 400;
+    else if (iswdigit(lv[0]))
+      st.fontWeight = _wtoi(lv.c_str());
   } else if (n == L"font-style") {
     st.italic = lv == L"italic" || lv == L"oblique";
   } else if (n == L"line-height") {
@@ -279,11 +314,16 @@ void ApplyDeclaration(ComputedStyle& st, const Declaration& d) {
       st.lineHeight = l.unit == Length::Percent ? st.fontSize * l.value / 100 : l.value;
     }
   } else if (n == L"text-align") {
-    st.textAlign = lv == L"center" ? TextAlign::Center : (lv == L"right" || lv == L"end") ? TextAlign::Right : TextAlign::Left;
+    st.textAlign = lv == L"center"                    ? TextAlign::Center
+                   : (lv == L"right" || lv == L"end") ? TextAlign::Right
+                                                      : TextAlign::Left;
   } else if (n == L"overflow" || n == L"overflow-x" || n == L"overflow-y") {
     st.overflowHidden = lv != L"visible";
   } else if (n == L"cursor") {
-    st.cursor = lv == L"pointer" ? Cursor::Pointer : lv == L"text" ? Cursor::Text : lv == L"default" ? Cursor::Default : Cursor::Auto;
+    st.cursor = lv == L"pointer"   ? Cursor::Pointer
+                : lv == L"text"    ? Cursor::Text
+                : lv == L"default" ? Cursor::Default
+                                   : Cursor::Auto;
   } else if (n == L"text-decoration" || n == L"text-decoration-line") {
     st.underline = lv.find(L"underline") != std::wstring::npos;
   } else if (n == L"white-space") {
@@ -305,7 +345,8 @@ void ApplyDeclaration(ComputedStyle& st, const Declaration& d) {
     st.flexGrow = (float)_wtof(lv.c_str());
   } else if (n == L"flex") {
     auto w = SplitWords(lv);
-    if (!w.empty()) st.flexGrow = w[0] == L"none" || w[0] == L"auto" ? (w[0] == L"auto" ? 1.f : 0.f) : (float)_wtof(w[0].c_str());
+    if (!w.empty())
+      st.flexGrow = w[0] == L"none" || w[0] == L"auto" ? (w[0] == L"auto" ? 1.f : 0.f) : (float)_wtof(w[0].c_str());
   } else if (n == L"gap" || n == L"grid-gap") {
     auto w = SplitWords(v);
     if (w.empty()) return;
@@ -316,17 +357,27 @@ void ApplyDeclaration(ComputedStyle& st, const Declaration& d) {
   } else if (n == L"column-gap") {
     st.columnGap = ParsePx(v, st.fontSize, st.columnGap);
   } else if (n == L"justify-content") {
-    if (lv == L"center") st.justify = Justify::Center;
-    else if (lv == L"flex-end" || lv == L"end" || lv == L"right") st.justify = Justify::End;
-    else if (lv == L"space-between") st.justify = Justify::SpaceBetween;
-    else if (lv == L"space-around") st.justify = Justify::SpaceAround;
-    else if (lv == L"space-evenly") st.justify = Justify::SpaceEvenly;
-    else st.justify = Justify::Start;
+    if (lv == L"center")
+      st.justify = Justify::Center;
+    else if (lv == L"flex-end" || lv == L"end" || lv == L"right")
+      st.justify = Justify::End;
+    else if (lv == L"space-between")
+      st.justify = Justify::SpaceBetween;
+    else if (lv == L"space-around")
+      st.justify = Justify::SpaceAround;
+    else if (lv == L"space-evenly")
+      st.justify = Justify::SpaceEvenly;
+    else
+      st.justify = Justify::Start;
   } else if (n == L"align-items") {
-    if (lv == L"center") st.alignItems = Align::Center;
-    else if (lv == L"flex-start" || lv == L"start" || lv == L"baseline") st.alignItems = Align::Start;
-    else if (lv == L"flex-end" || lv == L"end") st.alignItems = Align::End;
-    else st.alignItems = Align::Stretch;
+    if (lv == L"center")
+      st.alignItems = Align::Center;
+    else if (lv == L"flex-start" || lv == L"start" || lv == L"baseline")
+      st.alignItems = Align::Start;
+    else if (lv == L"flex-end" || lv == L"end")
+      st.alignItems = Align::End;
+    else
+      st.alignItems = Align::Stretch;
   }
 }
 
@@ -476,8 +527,10 @@ void StyleResolver::Compute(Node* n, const ComputedStyle* parent) {
     if (m.decl->name == L"font") {
       // "font: bold 14px/1.5 family": size and family are taken.
       for (auto& w : SplitWords(m.decl->value)) {
-        if (w == L"bold") st.fontWeight = 700;
-        else if (w == L"italic") st.italic = true;
+        if (w == L"bold")
+          st.fontWeight = 700;
+        else if (w == L"italic")
+          st.italic = true;
         else if (iswdigit(w[0]) && w.find_first_of(L"px%emt") != std::wstring::npos) {
           size_t slash = w.find(L'/');
           ApplyFontSize(st, w.substr(0, slash), parent->fontSize);
@@ -491,7 +544,8 @@ void StyleResolver::Compute(Node* n, const ComputedStyle* parent) {
     // width and height attributes are presentational hints.
     Length l;
     if (st.width.IsAuto() && n->Attr(L"width") && ParseLength(*n->Attr(L"width"), st.fontSize, l, false)) st.width = l;
-    if (st.height.IsAuto() && n->Attr(L"height") && ParseLength(*n->Attr(L"height"), st.fontSize, l, false)) st.height = l;
+    if (st.height.IsAuto() && n->Attr(L"height") && ParseLength(*n->Attr(L"height"), st.fontSize, l, false))
+      st.height = l;
   }
   for (Node* c : n->children)
     if (c->IsElement()) Compute(c, &st);

@@ -32,7 +32,7 @@ using Argb = uint32_t;  // 0xAARRGGBB; alpha 0 is transparent
 
 struct ComputedStyle {
   Display display = Display::Inline;
-  Length margin[4];   // top, right, bottom, left
+  Length margin[4];  // top, right, bottom, left
   Length padding[4];
   float borderWidth[4] = {0, 0, 0, 0};
   Argb borderColor[4] = {0, 0, 0, 0};
@@ -55,7 +55,7 @@ struct ComputedStyle {
   float fontSize = 16;
   int fontWeight = 400;
   bool italic = false;
-  float lineHeight = -1;  // px; negative: "normal"
+  float lineHeight = -1;       // px; negative: "normal"
   float lineHeightFactor = 0;  // a unitless line-height, applied to each element's font size
   TextAlign textAlign = TextAlign::Left;
   Cursor cursor = Cursor::Auto;

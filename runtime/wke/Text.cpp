@@ -27,8 +27,7 @@ std::string WideToUtf8(const std::wstring& w) {
 }
 
 static bool IsValidUtf8(const std::string& s) {
-  return s.empty() ||
-         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), (int)s.size(), nullptr, 0) > 0;
+  return s.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), (int)s.size(), nullptr, 0) > 0;
 }
 
 std::wstring SniffMetaCharset(const std::string& bytes) {
@@ -172,11 +171,16 @@ std::wstring FilePathToUrl(const std::wstring& path) {
   std::replace(p.begin(), p.end(), L'\\', L'/');
   std::wstring out = L"file:///";
   for (wchar_t c : p) {
-    if (c == L' ') out += L"%20";
-    else if (c == L'#') out += L"%23";
-    else if (c == L'%') out += L"%25";
-    else if (c == L'?') out += L"%3F";
-    else out += c;
+    if (c == L' ')
+      out += L"%20";
+    else if (c == L'#')
+      out += L"%23";
+    else if (c == L'%')
+      out += L"%25";
+    else if (c == L'?')
+      out += L"%3F";
+    else
+      out += c;
   }
   return out;
 }

@@ -1,10 +1,9 @@
 // The web view: history, sizing, scrolling, painting and mouse input over the current page.
 #include "runtime/wke/WebView.h"
 
-#include "runtime/wke/Gdip.h"
-
 #include <algorithm>
 
+#include "runtime/wke/Gdip.h"
 #include "runtime/wke/Page.h"
 #include "runtime/wke/Painter.h"
 #include "runtime/wke/Runtime.h"
@@ -107,8 +106,10 @@ bool WebView::Mouse(unsigned message, int x, int y) {
     if (m_page->SetHover(hit)) Invalidate();
     int cursor = WKE_CURSOR_ARROW;
     if (hit && hit->style) {
-      if (hit->style->cursor == Cursor::Pointer) cursor = WKE_CURSOR_HAND;
-      else if (hit->style->cursor == Cursor::Text) cursor = WKE_CURSOR_TEXT;
+      if (hit->style->cursor == Cursor::Pointer)
+        cursor = WKE_CURSOR_HAND;
+      else if (hit->style->cursor == Cursor::Text)
+        cursor = WKE_CURSOR_TEXT;
     }
     m_cursor = cursor;
     return hit != nullptr;

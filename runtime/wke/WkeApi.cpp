@@ -1,9 +1,8 @@
 // The exported entry points of wke.dll.
-#include "runtime/wke/Gdip.h"
-
 #include <algorithm>
 
 #include "platform/wke.h"
+#include "runtime/wke/Gdip.h"
 #include "runtime/wke/Runtime.h"
 #include "runtime/wke/Text.h"
 #include "runtime/wke/WebView.h"

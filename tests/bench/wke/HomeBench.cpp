@@ -59,10 +59,14 @@ int wmain(int argc, wchar_t** argv) {
   const wchar_t* bmpPath = nullptr;
   for (int i = 2; i + 1 < argc; i += 2) {
     std::wstring k = argv[i];
-    if (k == L"--runs") runs = std::max(1, _wtoi(argv[i + 1]));
-    else if (k == L"--width") width = _wtoi(argv[i + 1]);
-    else if (k == L"--height") height = _wtoi(argv[i + 1]);
-    else if (k == L"--bmp") bmpPath = argv[i + 1];
+    if (k == L"--runs")
+      runs = std::max(1, _wtoi(argv[i + 1]));
+    else if (k == L"--width")
+      width = _wtoi(argv[i + 1]);
+    else if (k == L"--height")
+      height = _wtoi(argv[i + 1]);
+    else if (k == L"--bmp")
+      bmpPath = argv[i + 1];
   }
   BITMAPINFO bi = {};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);

@@ -110,17 +110,18 @@ struct Laid {
 };
 
 TEST(Cascade, SpecificityOrderImportanceInlineAndInheritance) {
-  Laid p(L"#a { color: #010101 } .c { color: #020202 } div { color: #030303 }"
-         L".d { color: #040404 } .d { color: #050505 }"
-         L"#b { color: #060606 } .e { color: #070707 !important }"
-         L"#f { font-size: 20px; color: rgb(8, 9, 10) } #g { font-size: 1.5em }"
-         L"ul > li { color: #111111 } ul li { color: #222222 } ol li b { color: #333333 }"
-         L"#h:hover { color: #444444 } @media print { #h { color: #555555 } } }"
-         L"garbage { ; color } #i { color: red; width: 50%; margin: 0 auto; border: 2px solid blue }",
-         L"<div id=a class=c>a</div><div class='d'>d</div><div id=b class=e>b</div>"
-         L"<div id=s style='color: #999999' class=c>s</div>"
-         L"<div id=f><span id=g>g</span></div><ul><li id=li>x</li></ul><ol><li><b id=ob>y</b></li></ol>"
-         L"<div id=h>h</div><div id=i>i</div>");
+  Laid p(
+      L"#a { color: #010101 } .c { color: #020202 } div { color: #030303 }"
+      L".d { color: #040404 } .d { color: #050505 }"
+      L"#b { color: #060606 } .e { color: #070707 !important }"
+      L"#f { font-size: 20px; color: rgb(8, 9, 10) } #g { font-size: 1.5em }"
+      L"ul > li { color: #111111 } ul li { color: #222222 } ol li b { color: #333333 }"
+      L"#h:hover { color: #444444 } @media print { #h { color: #555555 } } }"
+      L"garbage { ; color } #i { color: red; width: 50%; margin: 0 auto; border: 2px solid blue }",
+      L"<div id=a class=c>a</div><div class='d'>d</div><div id=b class=e>b</div>"
+      L"<div id=s style='color: #999999' class=c>s</div>"
+      L"<div id=f><span id=g>g</span></div><ul><li id=li>x</li></ul><ol><li><b id=ob>y</b></li></ol>"
+      L"<div id=h>h</div><div id=i>i</div>");
   EXPECT_EQ(p.Style(L"a").color, 0xFF010101u) << "id over class over type, whatever the order";
   EXPECT_EQ(p.doc.Body()->children[1]->style->color, 0xFF050505u) << "later of equal specificity";
   EXPECT_EQ(p.Style(L"b").color, 0xFF070707u) << "!important over an id";
@@ -139,11 +140,12 @@ TEST(Cascade, SpecificityOrderImportanceInlineAndInheritance) {
 }
 
 TEST(Layout, BlocksMarginsMaxWidthAndCentering) {
-  Laid p(L"body { margin: 0 } #a { height: 10px; margin-bottom: 20px } #b { height: 10px; margin-top: 5px }"
-         L"#c { max-width: 50%; margin: 0 auto; padding: 10px; border: 5px solid black; height: 20px }"
-         L"#d { width: 100px; box-sizing: border-box; padding: 10px; margin-left: auto; height: 1px }"
-         L"#n { display: none }",
-         L"<div id=a></div><div id=b></div><div id=n>gone</div><div id=c></div><div id=d></div>");
+  Laid p(
+      L"body { margin: 0 } #a { height: 10px; margin-bottom: 20px } #b { height: 10px; margin-top: 5px }"
+      L"#c { max-width: 50%; margin: 0 auto; padding: 10px; border: 5px solid black; height: 20px }"
+      L"#d { width: 100px; box-sizing: border-box; padding: 10px; margin-left: auto; height: 1px }"
+      L"#n { display: none }",
+      L"<div id=a></div><div id=b></div><div id=n>gone</div><div id=c></div><div id=d></div>");
   EXPECT_FLOAT_EQ(p.Box(L"a")->y, 0);
   EXPECT_FLOAT_EQ(p.Box(L"b")->y, 30) << "sibling margins collapse to the larger";
   LayoutBox* c = p.Box(L"c");
@@ -158,14 +160,16 @@ TEST(Layout, BlocksMarginsMaxWidthAndCentering) {
 }
 
 TEST(Layout, FlexRowsWrapWithGapJustifyAndAlign) {
-  Laid p(L"body { margin: 0 } .f { display: flex; flex-wrap: wrap; gap: 10px; width: 330px }"
-         L".f div { width: 100px; height: 20px } .f #tall { height: 40px }"
-         L"#j { display: flex; justify-content: space-between; align-items: center; width: 300px; height: 50px }"
-         L"#j span { width: 50px; height: 10px; display: block } #k { display: flex; justify-content: center; width: 300px }"
-         L"#k p { margin: 0; width: 100px; height: 5px }",
-         L"<div class=f><div id=i1></div><div id=tall></div><div id=i3></div><div id=i4></div><div id=i5></div></div>"
-         L"<div id=j><span id=j1></span><span id=j2></span><span id=j3></span></div>"
-         L"<div id=k><p id=k1></p></div>");
+  Laid p(
+      L"body { margin: 0 } .f { display: flex; flex-wrap: wrap; gap: 10px; width: 330px }"
+      L".f div { width: 100px; height: 20px } .f #tall { height: 40px }"
+      L"#j { display: flex; justify-content: space-between; align-items: center; width: 300px; height: 50px }"
+      L"#j span { width: 50px; height: 10px; display: block } #k { display: flex; justify-content: center; width: "
+      L"300px }"
+      L"#k p { margin: 0; width: 100px; height: 5px }",
+      L"<div class=f><div id=i1></div><div id=tall></div><div id=i3></div><div id=i4></div><div id=i5></div></div>"
+      L"<div id=j><span id=j1></span><span id=j2></span><span id=j3></span></div>"
+      L"<div id=k><p id=k1></p></div>");
   EXPECT_FLOAT_EQ(p.Box(L"i1")->x, 0);
   EXPECT_FLOAT_EQ(p.Box(L"tall")->x, 110);
   EXPECT_FLOAT_EQ(p.Box(L"i3")->x, 220);
@@ -188,9 +192,11 @@ float WidestLine(LayoutBox* b) {
 }
 
 TEST(Layout, ChineseTextBreaksBetweenCharactersButNotBeforeClosingPunctuation) {
-  Laid p(L"body { margin: 0; font-size: 16px } #t { width: 100px } #w { width: 100px } #ib { display: inline-block; padding: 4px }",
-         L"<div id=t>中文的文字排版需要在字与字之间换行，标点不能出现在行首。</div>"
-         L"<div id=w>short words wrap here</div><div><span id=ib>按钮</span></div>");
+  Laid p(
+      L"body { margin: 0; font-size: 16px } #t { width: 100px } #w { width: 100px } #ib { display: inline-block; "
+      L"padding: 4px }",
+      L"<div id=t>中文的文字排版需要在字与字之间换行，标点不能出现在行首。</div>"
+      L"<div id=w>short words wrap here</div><div><span id=ib>按钮</span></div>");
   LayoutBox* t = p.Box(L"t");
   ASSERT_GT(t->lines.size(), 2u);
   EXPECT_LE(WidestLine(t), 100.5f);
@@ -220,9 +226,33 @@ TEST(Robustness, BrokenAndHostileInputIsLaidOutWithoutCrashing) {
   EXPECT_LE(depth, Document::kMaxDepth);
 
   // Random fragments of markup and style, with a fixed seed.
-  const wchar_t* pieces[] = {L"<div", L"<p>", L"</div>", L"<img src=", L"\"", L"'", L">", L"<!--", L"-->", L"&#",
-                             L"&amp", L";", L"<style>", L"</style>", L"{", L"}", L"display:flex", L"width:50%",
-                             L"<li>", L"<ul>", L"中文，", L"<br>", L" ", L"<script>", L"</script>", L"<b", L"class=x",
+  const wchar_t* pieces[] = {L"<div",
+                             L"<p>",
+                             L"</div>",
+                             L"<img src=",
+                             L"\"",
+                             L"'",
+                             L">",
+                             L"<!--",
+                             L"-->",
+                             L"&#",
+                             L"&amp",
+                             L";",
+                             L"<style>",
+                             L"</style>",
+                             L"{",
+                             L"}",
+                             L"display:flex",
+                             L"width:50%",
+                             L"<li>",
+                             L"<ul>",
+                             L"中文，",
+                             L"<br>",
+                             L" ",
+                             L"<script>",
+                             L"</script>",
+                             L"<b",
+                             L"class=x",
                              L"style='margin:-5px auto;gap:-3px;max-width:-1%;font-size:1e9px;border:99999px solid'"};
   unsigned seed = 12345;
   for (int round = 0; round < 200; ++round) {

@@ -96,7 +96,7 @@ TEST_F(HomePage, ShowsEachStateAndActsThroughTheBridge) {
     int id;
     const wchar_t* badge;
     const wchar_t* button;
-  } cases[] = {{1001, L"未安装", L"下载"}, {1002, L"已安装", L"打开"}, {1003, L"可升级", L"升级"},
+  } cases[] = {{1001, L"未安装", L"下载"},    {1002, L"已安装", L"打开"}, {1003, L"可升级", L"升级"},
                {1004, L"下载中", L"下载中…"}, {1005, L"已下载", L"安装"}, {1006, L"下载失败", L"下载失败"}};
   for (auto& c : cases) {
     EXPECT_EQ(Text(L"badge-" + std::to_wstring(c.id)), c.badge) << c.id;

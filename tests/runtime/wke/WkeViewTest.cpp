@@ -264,8 +264,10 @@ TEST_F(WkeBridge, OnlyTrustedOriginsAndAppFolderFilesSeeBoundFunctions) {
   };
   for (auto& c : cases) {
     g_probe = ProbeCall();
-    if (c.file) wkeLoadFile(view, c.url.c_str());
-    else wkeLoadURL(view, c.url.c_str());
+    if (c.file)
+      wkeLoadFile(view, c.url.c_str());
+    else
+      wkeLoadURL(view, c.url.c_str());
     ASSERT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view); })) << c.url.c_str();
     EXPECT_EQ(Title().substr(0, 8), c.sees ? L"function" : L"undefine") << c.url.c_str();
     EXPECT_EQ(g_probe.calls, c.sees ? 2 : 0);
