@@ -184,13 +184,14 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
       {L"page_treasury", [](const Capture& c) {
          EXPECT_TRUE(ColourNear(c.At(896, 100), 0xF7F9FC, 6)) << std::hex << c.At(896, 100);
          EXPECT_GT(DarkPixels(c, 924, 96, 948, 120), 3) << "no strip arrows on the catalogue page";
+         EXPECT_GT(DarkPixels(c, 790, 134, 900, 154), 10) << "no sort box on the catalogue page";
        }},
       {L"page_update", [](const Capture& c) {
          EXPECT_GT(DarkPixels(c, 26, 98, 400, 126), 20) << "no summary line on the update page";
        }},
       {L"page_uninstall", [](const Capture& c) {
-         EXPECT_TRUE(ColourNear(c.At(940, 100), 0xF7F9FC, 6)) << std::hex << c.At(940, 100);
-         EXPECT_EQ(DarkPixels(c, 924, 96, 948, 120), 0) << "the uninstall strip has no arrows";
+         EXPECT_TRUE(ColourNear(c.At(940, 93), 0xF7F9FC, 6)) << std::hex << c.At(940, 93);
+         EXPECT_EQ(DarkPixels(c, 790, 134, 900, 154), 0) << "the uninstall page has no sort box";
        }},
       {L"page_download", [](const Capture& c) {
          EXPECT_GT(DarkPixels(c, 656, 98, 734, 118), 10) << "no download list buttons";
