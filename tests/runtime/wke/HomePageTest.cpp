@@ -4,28 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/wke.h"
+#include "tests/runtime/wke/WkeTestSupport.h"
 
 namespace {
 
 const std::wstring kBase = L"http://127.0.0.1:" WKE_TEST_PORT_TEXT L"/";
-
-bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 20000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (cond()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
 
 std::map<int, int> g_states;
 struct Download {

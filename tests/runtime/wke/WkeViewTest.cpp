@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/wke.h"
+#include "tests/runtime/wke/WkeTestSupport.h"
 
 namespace {
 
@@ -25,71 +25,12 @@ bool LogHas(const std::wstring& part) {
   return false;
 }
 
-// Runs the message loop until cond holds or the time is up.
-bool PumpUntil(const std::function<bool()>& cond, int timeoutMs = 20000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (cond()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
-void PumpFor(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
-}
-
 std::wstring ExeFolder() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring s = path;
   return s.substr(0, s.find_last_of(L"\\/") + 1);
 }
-
-// A 32-bit top-down bitmap the view draws into.
-class Canvas {
- public:
-  Canvas(int w, int h) : m_w(w), m_h(h) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    m_dc = CreateCompatibleDC(nullptr);
-    m_bmp = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-    m_old = SelectObject(m_dc, m_bmp);
-  }
-  ~Canvas() {
-    SelectObject(m_dc, m_old);
-    DeleteObject(m_bmp);
-    DeleteDC(m_dc);
-  }
-  void Draw(wkeWebView v) {
-    std::fill(m_bits, m_bits + m_w * m_h, 0x00123456u);
-    wkePaint(v, m_dc, 0, 0);
-    GdiFlush();
-  }
-  unsigned Rgb(int x, int y) const { return m_bits[y * m_w + x] & 0xFFFFFF; }
-  int Count(unsigned rgb) const {
-    int n = 0;
-    for (int i = 0; i < m_w * m_h; ++i) n += (m_bits[i] & 0xFFFFFF) == rgb;
-    return n;
-  }
-
- private:
-  int m_w, m_h;
-  HDC m_dc;
-  HBITMAP m_bmp;
-  HGDIOBJ m_old;
-  unsigned* m_bits = nullptr;
-};
 
 class WkeView : public ::testing::Test {
  protected:
@@ -119,12 +60,18 @@ class WkeView : public ::testing::Test {
 
   static constexpr int kW = 400, kH = 300;
   wkeWebView view = nullptr;
+  // Draws the view into the canvas.
+  void Draw() {
+    canvas.Clear();
+    wkePaint(view, canvas.Dc(), 0, 0);
+    GdiFlush();
+  }
   Canvas canvas{kW, kH};
 };
 
 TEST_F(WkeView, DrawsBlocksFlexBordersAndImagesAtTheirPlaces) {
   ASSERT_TRUE(LoadAndWait(kBase + L"draw.html"));
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Rgb(5, 5), 0xFF8000u) << "the external sheet comes later and wins";
   EXPECT_EQ(canvas.Rgb(30, 60), 0x0000FFu);   // first flex cell: x 10..60, y 50..80
   EXPECT_EQ(canvas.Rgb(65, 60), 0xEEEEEEu);   // the 10px gap
@@ -147,7 +94,7 @@ TEST_F(WkeView, LinkClickNavigatesAndGoBackReturns) {
   Click(20, 20);
   ASSERT_TRUE(PumpUntil([&] { return Title() == L"two" && wkeIsLoadComplete(view); }));
   EXPECT_EQ(std::wstring(wkeGetURL(view)), kBase + L"link2.html?from=one");
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Rgb(200, 250), 0x00FF00u);
   ASSERT_TRUE(wkeCanGoBack(view));
   EXPECT_TRUE(wkeGoBack(view));
@@ -164,13 +111,13 @@ TEST_F(WkeView, LoadedOnlyAfterImagesHaveArrived) {
   ASSERT_TRUE(PumpUntil([&] { return Title() == L"scripts ran"; }));
   PumpFor(300);
   EXPECT_FALSE(wkeIsLoadComplete(view)) << "the image is still on its way";
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Count(0x00FFFFu), 0);
   wkeWebView releaser = wkeCreateWebView();
   wkeLoadURL(releaser, (kBase + L"release?id=" + id).c_str());
   EXPECT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view); }));
   wkeDestroyWebView(releaser);
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Count(0x00FFFFu), 40 * 40);
 }
 
@@ -285,20 +232,20 @@ TEST_F(WkeView, ThrowingAndEndlessScriptsAreStoppedAndThePageStillShows) {
   int timeouts = 0;
   for (auto& l : g_log) timeouts += l.find(L"timeout") != std::wstring::npos;
   EXPECT_EQ(timeouts, 2) << "the endless loop and the endless timer";
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Rgb(100, 25), 0x00FF00u) << "the valid rule of a broken style sheet applies";
 }
 
 TEST_F(WkeView, ClickHandlersHoverAndPreventDefault) {
   ASSERT_TRUE(LoadAndWait(kBase + L"click.html"));
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Rgb(50, 20), 0x888888u);
   wkeFireMouseEvent(view, WM_MOUSEMOVE, 50, 20, 0);
   PumpFor(50);
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Rgb(50, 20), 0xFF0000u) << ":hover";
   Click(50, 20);
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Rgb(50, 20), 0x0000FFu);
   EXPECT_EQ(Title(), L"clicked click");
   Click(50, 55);
@@ -317,10 +264,10 @@ TEST_F(WkeView, ScriptsSeeTheDomSubset) {
 TEST_F(WkeView, WheelScrollsWithinTheContent) {
   ASSERT_TRUE(LoadAndWait(kBase + L"tall.html"));
   EXPECT_EQ(wkeGetContentHeight(view), 900);
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(canvas.Rgb(100, 150), 0xFF0000u);
   EXPECT_TRUE(wkeFireMouseWheelEvent(view, 100, 100, -120 * 5, 0));  // 5 notches down: 240 px
-  canvas.Draw(view);
+  Draw();
   EXPECT_EQ(wkeGetScrollY(view), 240);
   EXPECT_EQ(canvas.Rgb(100, 100), 0x0000FFu);
   for (int i = 0; i < 40; ++i) wkeFireMouseWheelEvent(view, 100, 100, -120, 0);
