@@ -39,6 +39,18 @@ double TimeToPaintedWindow(AppProcess& app, const std::wstring& exeName) {
   return (now.QuadPart - start.QuadPart) * 1000.0 / frequency.QuadPart;
 }
 
+// Wine reports no private bytes; the working set is the figure it does keep.
+void PrintMemory(DWORD pid, const char* what) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof(counters);
+  if (process && GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters)))
+    printf("memory of %s: private bytes %.1f MB, working set %.1f MB, peak working set %.1f MB\n", what,
+           counters.PrivateUsage / 1048576.0, counters.WorkingSetSize / 1048576.0,
+           counters.PeakWorkingSetSize / 1048576.0);
+  if (process) CloseHandle(process);
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? -1 : values[values.size() / 2];
@@ -78,6 +90,15 @@ int wmain(int argc, wchar_t** argv) {
          v, e > 0 ? v / e : 0.0);
   for (int i = 0; i < kRuns; ++i) printf("  run %d: empty %.0f ms, Vandrel %.0f ms\n", i + 1, empty[i], vandrel[i]);
 
+  // The yardstick's memory, for comparison.
+  {
+    AppProcess yardstick(appFolder);
+    if (yardstick.Start(L"bench_empty_window.exe") && yardstick.WaitForMainWindow(kTimeout)) {
+      Sleep(1000);
+      PrintMemory(yardstick.Pid(), "empty window");
+    }
+  }
+
   // Memory once the category strips are filled (the catalogue page reports its first tab).
   AppProcess app(appFolder);
   if (!app.Start(L"Vandrel.exe") || !app.WaitForMainWindow(kTimeout)) {
@@ -87,15 +108,7 @@ int wmain(int argc, wchar_t** argv) {
   bool filled = WaitFor([&] { return app.ToolkitLog().find("name=tabctrl.controls, msg=1") != std::string::npos; },
                         30000);
   Sleep(1000);
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, app.Pid());
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof(counters);
-  if (process && GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters))) {
-    printf("memory %s: private bytes %.1f MB, working set %.1f MB, peak working set %.1f MB\n",
-           filled ? "with the lists filled" : "(lists not filled within 30 s)", counters.PrivateUsage / 1048576.0,
-           counters.WorkingSetSize / 1048576.0, counters.PeakWorkingSetSize / 1048576.0);
-  }
-  if (process) CloseHandle(process);
+  PrintMemory(app.Pid(), filled ? "Vandrel with the lists filled" : "Vandrel (lists not filled within 30 s)");
   if (!screenshot.empty()) {
     if (HWND hwnd = app.FindMainWindow()) {
       Capture capture = CaptureClient(hwnd);

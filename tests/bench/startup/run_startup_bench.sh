@@ -10,7 +10,7 @@ bash tools/wine-prefix.sh
 start_display
 pidfile="$VANDREL_BUILD/bench-site.pid"
 cleanup() {
-  bash tests/e2e/startup/site_fixture.sh stop "$pidfile" || true
+  bash "$VANDREL_ROOT/tests/e2e/startup/site_fixture.sh" stop "$pidfile" || true
   wineserver -k >/dev/null 2>&1 || true
   stop_display
 }
