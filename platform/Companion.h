@@ -212,9 +212,7 @@ class CompanionLibrary {
   int GetCategoryList(int kind, int a, int b, SoftCategoryList* out) const {
     return m_categories ? m_categories(kind, a, b, out) : 0;
   }
-  int QuerySoftList(const SoftQuery* query, SoftQueryResult* out) const {
-    return m_query ? m_query(query, out) : 0;
-  }
+  int QuerySoftList(const SoftQuery* query, SoftQueryResult* out) const { return m_query ? m_query(query, out) : 0; }
   int QueryUpdateList(const SoftQuery* query, SoftUpdateResult* out) const {
     return m_updates ? m_updates(query, out) : 0;
   }

@@ -1,11 +1,10 @@
 // Reading the feed (Poco JSON) and answering the catalogue's lookups.
 #include "runtime/companion/Catalogue.h"
 
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
 #include <Poco/JSON/ParseHandler.h>
 #include <Poco/JSON/Parser.h>
-#include <Poco/JSON/Object.h>
-#include <Poco/JSON/Array.h>
-
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -58,9 +57,7 @@ bool ParseHash(const std::wstring& hex, std::array<uint8_t, 32>& out) {
 
 std::string HashKey(const std::array<uint8_t, 32>& hash) { return std::string(hash.begin(), hash.end()); }
 
-bool IsAbsoluteHttp(const std::wstring& url) {
-  return url.rfind(L"http://", 0) == 0 || url.rfind(L"https://", 0) == 0;
-}
+bool IsAbsoluteHttp(const std::wstring& url) { return url.rfind(L"http://", 0) == 0 || url.rfind(L"https://", 0) == 0; }
 
 // A path on the site, relative, without ".." or a scheme.
 bool IsSafeSitePath(const std::wstring& path) {
@@ -114,7 +111,8 @@ __attribute__((target("sse2"))) size_t FindNext(const wchar_t* text, size_t n, s
   for (; i + 9 <= n && i <= last; i += 8) {
     __m128i hit = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), first);
     if (kn > 1)
-      hit = _mm_and_si128(hit, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1)), second));
+      hit =
+          _mm_and_si128(hit, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1)), second));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     while (mask) {
       unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
@@ -179,7 +177,8 @@ void ReadPackage(const Object::Ptr& o, const std::wstring& baseUrl, Package& p) 
   if (p.score < 0 || p.score > 100) throw std::runtime_error("score out of 0 to 100");
   if (p.size < 0) throw std::runtime_error("negative size");
   if (!url.empty()) p.downloadUrl = IsAbsoluteHttp(url) ? url : IsSafeSitePath(url) ? JoinUrl(baseUrl, url) : L"";
-  if (!url.empty() && p.downloadUrl.empty()) throw std::runtime_error("download URL is neither http(s) nor a site path");
+  if (!url.empty() && p.downloadUrl.empty())
+    throw std::runtime_error("download URL is neither http(s) nor a site path");
   if (!hash.empty()) {
     if (!ParseHash(hash, p.sha256)) throw std::runtime_error("sha256 is not 64 hex digits");
     p.hasHash = true;
@@ -187,8 +186,7 @@ void ReadPackage(const Object::Ptr& o, const std::wstring& baseUrl, Package& p) 
   if (!icon.empty()) {
     std::wstring local = IsSafeSitePath(icon) ? LocalIconName(icon) : L"";
     if (local.empty()) {
-      COMPANION_WARN("package %d: icon path \"%S\" refused; the package shows without an icon", p.softId,
-                     icon.c_str());
+      COMPANION_WARN("package %d: icon path \"%S\" refused; the package shows without an icon", p.softId, icon.c_str());
     } else {
       p.iconPath = L"\\icons\\" + local;
       p.iconUrl = JoinUrl(baseUrl, icon);
@@ -230,14 +228,30 @@ class FeedHandler : public Poco::JSON::Handler {
     if (m_depth == 1) m_rootKey = k;
     m_outer.key(k);
   }
-  void null() override { Scalar([](Poco::JSON::ParseHandler& h) { h.null(); }); }
-  void value(int v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
-  void value(unsigned v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
-  void value(Poco::Int64 v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
-  void value(Poco::UInt64 v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
-  void value(const std::string& v) override { Scalar([&v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
-  void value(double v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
-  void value(bool v) override { Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); }); }
+  void null() override {
+    Scalar([](Poco::JSON::ParseHandler& h) { h.null(); });
+  }
+  void value(int v) override {
+    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
+  }
+  void value(unsigned v) override {
+    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
+  }
+  void value(Poco::Int64 v) override {
+    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
+  }
+  void value(Poco::UInt64 v) override {
+    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
+  }
+  void value(const std::string& v) override {
+    Scalar([&v](Poco::JSON::ParseHandler& h) { h.value(v); });
+  }
+  void value(double v) override {
+    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
+  }
+  void value(bool v) override {
+    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
+  }
   Poco::Dynamic::Var asVar() const override { return m_outer.asVar(); }
 
  private:
@@ -357,8 +371,8 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
         !CheckFits(p, L"what's new", p.whatsNew, std::size(upd.whatsNew)))
       continue;
     if (cat->m_bySoftId.count(p.softId) || cat->m_byKey.count(p.key)) {
-      COMPANION_WARN("package %d of the feed left out: software id %d or key %d is already taken",
-                     static_cast<int>(i), p.softId, p.key);
+      COMPANION_WARN("package %d of the feed left out: software id %d or key %d is already taken", static_cast<int>(i),
+                     p.softId, p.key);
       continue;
     }
     cat->m_nameStarts.push_back(static_cast<uint32_t>(cat->m_foldedNames.size()));
@@ -426,10 +440,14 @@ const Category* Catalogue::FindCategory(int id) const {
 
 const std::vector<int>& Catalogue::Sorted(const Category& category, int sort) const {
   switch (sort) {
-    case kSortByScore: return category.byScore;
-    case kSortByName: return category.byName;
-    case kSortByReleaseDate: return category.byDate;
-    default: return category.byFeed;
+    case kSortByScore:
+      return category.byScore;
+    case kSortByName:
+      return category.byName;
+    case kSortByReleaseDate:
+      return category.byDate;
+    default:
+      return category.byFeed;
   }
 }
 

@@ -19,10 +19,10 @@ struct Package {
   std::wstring name;
   std::wstring downloadUrl;  // absolute
   std::wstring description;
-  std::wstring iconPath;     // "\icons\file.png" under the executable's folder, or empty
-  std::wstring iconUrl;      // where the icon is fetched from, or empty
+  std::wstring iconPath;  // "\icons\file.png" under the executable's folder, or empty
+  std::wstring iconUrl;   // where the icon is fetched from, or empty
   std::wstring version;
-  std::wstring released;     // "YYYY-MM-DD"
+  std::wstring released;  // "YYYY-MM-DD"
   bool beta = false;
   bool hasHash = false;
   std::array<uint8_t, 32> sha256 = {};

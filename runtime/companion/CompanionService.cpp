@@ -2,6 +2,7 @@
 #include "runtime/companion/CompanionService.h"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <algorithm>
@@ -262,7 +263,8 @@ void CompanionService::Publish(std::shared_ptr<const Catalogue> catalogue,
     }
   }
   std::vector<std::pair<std::string, int>> names;
-  for (size_t i = 0; i < programs.size(); ++i) names.emplace_back(SortKey(programs[i].displayName), static_cast<int>(i));
+  for (size_t i = 0; i < programs.size(); ++i)
+    names.emplace_back(SortKey(programs[i].displayName), static_cast<int>(i));
   std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& n : names) view->programsByName.push_back(n.second);
   std::lock_guard<std::mutex> lock(m_lock);
@@ -275,7 +277,8 @@ std::shared_ptr<const View> CompanionService::Current(bool rescan) {
     std::lock_guard<std::mutex> lock(m_lock);
     view = m_view;
   }
-  if (rescan || !view->installed || std::chrono::steady_clock::now() - view->installed->ScannedAt() > kInstalledMaxAge) {
+  if (rescan || !view->installed ||
+      std::chrono::steady_clock::now() - view->installed->ScannedAt() > kInstalledMaxAge) {
     Publish(nullptr, InstalledPrograms::Scan());
     std::lock_guard<std::mutex> lock(m_lock);
     view = m_view;
@@ -477,8 +480,8 @@ int CompanionService::RunInstaller(const wchar_t* path, CompanionDoneCallback do
   }
   // The file stays open without write or delete sharing from the check until the installer has
   // started, so what runs is what was checked.
-  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held =
+      CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) {
     COMPANION_WARN("installer %S cannot be opened (error %lu)", file.c_str(), GetLastError());
     ShowWarning(L"找不到安装程序：\n" + file);
@@ -604,8 +607,9 @@ std::string JsonText(const std::wstring& text) {
 }  // namespace
 
 int CompanionService::SubmitSuggestion(const wchar_t* version, const wchar_t* contact, const wchar_t* text) {
-  std::string body = "{\"version\":" + JsonText(version ? version : L"") + ",\"contact\":" +
-                     JsonText(contact ? contact : L"") + ",\"suggestion\":" + JsonText(text ? text : L"") + "}";
+  std::string body = "{\"version\":" + JsonText(version ? version : L"") +
+                     ",\"contact\":" + JsonText(contact ? contact : L"") +
+                     ",\"suggestion\":" + JsonText(text ? text : L"") + "}";
   if (m_baseUrl.empty()) {
     COMPANION_WARN("suggestion not sent: the library has not been initialised");
     return 0;

@@ -48,8 +48,7 @@ int __cdecl StartUninstall(int packageKey, int quiet, CompanionDoneCallback done
 }
 
 int __cdecl SubmitSuggestion(const wchar_t* version, const wchar_t* contact, const wchar_t* text) {
-  return Guarded("SubmitSuggestion",
-                 [&] { return CompanionService::Get().SubmitSuggestion(version, contact, text); });
+  return Guarded("SubmitSuggestion", [&] { return CompanionService::Get().SubmitSuggestion(version, contact, text); });
 }
 
 int __cdecl GetSoftState(int softId) {

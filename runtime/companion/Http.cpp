@@ -27,7 +27,9 @@ class NetHandle {
   HINTERNET m_h;
 };
 
-std::string LastError(const char* what) { return std::string(what) + " failed, error " + std::to_string(GetLastError()); }
+std::string LastError(const char* what) {
+  return std::string(what) + " failed, error " + std::to_string(GetLastError());
+}
 
 HINTERNET OpenSession(int timeoutMs) {
   HINTERNET session = InternetOpenW(L"Vandrel", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -70,8 +72,8 @@ void ReadAnswer(HINTERNET request, size_t maxBytes, HttpResult& result) {
     result.body.append(buf.data(), got);
   }
   if (known && result.body.size() != length) {
-    result.error = "answer cut short: " + std::to_string(result.body.size()) + " of " + std::to_string(length) +
-                   " bytes";
+    result.error =
+        "answer cut short: " + std::to_string(result.body.size()) + " of " + std::to_string(length) + " bytes";
     return;
   }
   if (status < 200 || status > 299) {

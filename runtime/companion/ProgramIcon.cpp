@@ -3,6 +3,7 @@
 #include "runtime/companion/ProgramIcon.h"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <cstdint>
@@ -114,12 +115,17 @@ bool SaveProgramIcon(const std::wstring& displayIcon, const std::wstring& target
   }
 
   bih.biHeight = h * 2;  // an .ico's image counts the colour and the mask rows
-  const uint32_t imageBytes =
-      static_cast<uint32_t>(sizeof(bih) + pixels.size() * sizeof(uint32_t) + andMask.size());
+  const uint32_t imageBytes = static_cast<uint32_t>(sizeof(bih) + pixels.size() * sizeof(uint32_t) + andMask.size());
   std::vector<uint8_t> out(sizeof(IconDir) + sizeof(IconDirEntry) + imageBytes);
   IconDir dir = {0, 1, 1};
-  IconDirEntry entry = {static_cast<uint8_t>(w >= 256 ? 0 : w), static_cast<uint8_t>(h >= 256 ? 0 : h), 0, 0, 1, 32,
-                        imageBytes, static_cast<uint32_t>(sizeof(IconDir) + sizeof(IconDirEntry))};
+  IconDirEntry entry = {static_cast<uint8_t>(w >= 256 ? 0 : w),
+                        static_cast<uint8_t>(h >= 256 ? 0 : h),
+                        0,
+                        0,
+                        1,
+                        32,
+                        imageBytes,
+                        static_cast<uint32_t>(sizeof(IconDir) + sizeof(IconDirEntry))};
   uint8_t* p = out.data();
   memcpy(p, &dir, sizeof(dir));
   p += sizeof(dir);

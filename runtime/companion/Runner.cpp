@@ -118,8 +118,7 @@ void Runner::Run(std::wstring commandLine, std::wstring workDir, HANDLE heldFile
           break;
         }
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
-        if (!QueryInformationJobObject(job.Get(), JobObjectBasicAccountingInformation, &info, sizeof(info),
-                                       nullptr) ||
+        if (!QueryInformationJobObject(job.Get(), JobObjectBasicAccountingInformation, &info, sizeof(info), nullptr) ||
             info.ActiveProcesses == 0) {
           ended = true;
           break;
@@ -146,8 +145,9 @@ void Runner::Run(std::wstring commandLine, std::wstring workDir, HANDLE heldFile
 
 void ShowWarning(const std::wstring& text) {
   try {
-    std::thread([text] { MessageBoxW(nullptr, text.c_str(), L"Vandrel", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND); })
-        .detach();
+    std::thread([text] {
+      MessageBoxW(nullptr, text.c_str(), L"Vandrel", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    }).detach();
   } catch (...) {
   }
 }

@@ -1,6 +1,7 @@
 // Benchmark of Vandrel_Fun.dll on a synthetic catalogue of 100,000 packages, generated here as
 // the offline copy of the feed: time to first data, keyword queries and category pages.
 #include <windows.h>
+// after windows.h, which it needs
 #include <psapi.h>
 
 #include <algorithm>
@@ -38,16 +39,16 @@ std::string MakeFeed(int packages, int categories) {
   for (int i = 0; i < packages; ++i) {
     std::string name = std::string(words[next() % 10]) + kinds[next() % 6] + " " + std::to_string(i);
     char buf[640];
-    snprintf(buf, sizeof(buf),
-             "%s{\"key\":%d,\"id\":%d,\"name\":\"%s\",\"categories\":[%d],\"score\":%d,\"size\":%d,"
-             "\"url\":\"packages/p%d.exe\",\"description\":\"%s的说明文字，第 %d 款软件，Sample description text.\","
-             "\"icon\":\"icons/cat%d.png\",\"version\":\"%d.%d\",\"released\":\"20%02d-%02d-%02d\",\"channel\":\"release\","
-             "\"match\":{\"uninstallKey\":\"Bench.%d\"}}",
-             i ? "," : "", i + 1, 100000 + i, name.c_str(), 1 + static_cast<int>(next() % categories),
-             static_cast<int>(next() % 101), static_cast<int>(next() * 1000), i, name.c_str(), i,
-             1 + static_cast<int>(next() % categories), static_cast<int>(next() % 10), static_cast<int>(next() % 100),
-             static_cast<int>(10 + next() % 17), static_cast<int>(1 + next() % 12), static_cast<int>(1 + next() % 28),
-             i);
+    snprintf(
+        buf, sizeof(buf),
+        "%s{\"key\":%d,\"id\":%d,\"name\":\"%s\",\"categories\":[%d],\"score\":%d,\"size\":%d,"
+        "\"url\":\"packages/p%d.exe\",\"description\":\"%s的说明文字，第 %d 款软件，Sample description text.\","
+        "\"icon\":\"icons/cat%d.png\",\"version\":\"%d.%d\",\"released\":\"20%02d-%02d-%02d\",\"channel\":\"release\","
+        "\"match\":{\"uninstallKey\":\"Bench.%d\"}}",
+        i ? "," : "", i + 1, 100000 + i, name.c_str(), 1 + static_cast<int>(next() % categories),
+        static_cast<int>(next() % 101), static_cast<int>(next() * 1000), i, name.c_str(), i,
+        1 + static_cast<int>(next() % categories), static_cast<int>(next() % 10), static_cast<int>(next() % 100),
+        static_cast<int>(10 + next() % 17), static_cast<int>(1 + next() % 12), static_cast<int>(1 + next() % 28), i);
     out += buf;
   }
   return out + "]}";

@@ -34,7 +34,11 @@ std::shared_ptr<const Catalogue> Parse(const std::string& json) {
 
 TEST(CatalogueFeed, UnusableFeedsAreRefusedWhole) {
   const char* cases[] = {
-      "", "{", "[]", R"({"categories":[]})", R"({"packages":[]})",
+      "",
+      "{",
+      "[]",
+      R"({"categories":[]})",
+      R"({"packages":[]})",
       R"({"categories":[],"packages":[{"key":1,"id":5,"name":"x"})",  // cut short
   };
   for (const char* json : cases) {
@@ -65,8 +69,8 @@ TEST(CatalogueFeed, BadPackagesAreLeftOutAndTheRestKept) {
   auto c = Parse(Feed(Pkg(1, 21, "ok") + "," + Pkg(1, 22, "same key") + "," + Pkg(3, 21, "same id") + "," +
                       Pkg(4, 24, "bad hash", "\"sha256\":\"abc\"") + "," + Pkg(5, 25, "bad score", "\"score\":101") +
                       "," + Pkg(6, 26, "escape", "\"launch\":\"..\\\\..\\\\evil.exe\"") + "," +
-                      Pkg(7, 27, "scheme", "\"url\":\"file:///c:/x.exe\"") + "," + Pkg(1000000, 28, "key range") +
-                      "," + R"({"key":9,"id":29})" + R"(,7,"text",[1,{"key":10,"id":30,"name":"in an array"}],null,)" +
+                      Pkg(7, 27, "scheme", "\"url\":\"file:///c:/x.exe\"") + "," + Pkg(1000000, 28, "key range") + "," +
+                      R"({"key":9,"id":29})" + R"(,7,"text",[1,{"key":10,"id":30,"name":"in an array"}],null,)" +
                       Pkg(11, 31, "last", R"("match":{"uninstallKey":"Vendor.App"},"categories":[1,2])")));
   ASSERT_TRUE(c);
   ASSERT_EQ(c->Packages().size(), 2u);

@@ -298,8 +298,8 @@ TEST(CompanionInstall, DemoInstallerInstallsOpensAndUninstalls) {
 
   ASSERT_EQ(Lib().LaunchSoft(1005, kLaunchBySoftId), 1);
   HWND window = nullptr;
-  EXPECT_TRUE(WaitFor([&] { return (window = FindWindowWithText(L"VandrelDemoWindow", L"演示压缩 1.2.0")) != nullptr; },
-                      30s));
+  EXPECT_TRUE(
+      WaitFor([&] { return (window = FindWindowWithText(L"VandrelDemoWindow", L"演示压缩 1.2.0")) != nullptr; }, 30s));
   if (window) PostMessageW(window, WM_CLOSE, 0, 0);
 
   ASSERT_EQ(Lib().StartUninstall(5, 1, OnDone), 1);

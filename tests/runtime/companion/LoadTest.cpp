@@ -128,17 +128,23 @@ TEST_P(LoadingCases, FirstDataThenFreshFeedKeepingTheLastGoodCopy) {
         WaitForSingleObject(go, 30000);
         a.body = fresh;
         break;
-      case Serve::Feed: a.body = fresh; break;
+      case Serve::Feed:
+        a.body = fresh;
+        break;
       case Serve::NotFound:
         a.status = 404;
         a.body = "{}";
         break;
-      case Serve::Malformed: a.body = fresh.substr(0, fresh.size() / 2); break;
+      case Serve::Malformed:
+        a.body = fresh.substr(0, fresh.size() / 2);
+        break;
       case Serve::CutShort:
         a.body = fresh.substr(0, fresh.size() / 2);
         a.declaredLength = static_cast<long>(fresh.size());
         break;
-      case Serve::NotACatalogue: a.body = R"({"categories":[]})"; break;
+      case Serve::NotACatalogue:
+        a.body = R"({"categories":[]})";
+        break;
     }
     return a;
   };
@@ -162,8 +168,8 @@ TEST_P(LoadingCases, FirstDataThenFreshFeedKeepingTheLastGoodCopy) {
 
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring cmd = std::wstring(L"\"") + self +
-                     L"\" --gtest_filter=CompanionLoadChild.DISABLED_Run --gtest_also_run_disabled_tests";
+  std::wstring cmd =
+      std::wstring(L"\"") + self + L"\" --gtest_filter=CompanionLoadChild.DISABLED_Run --gtest_also_run_disabled_tests";
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
@@ -191,23 +197,23 @@ TEST_P(LoadingCases, FirstDataThenFreshFeedKeepingTheLastGoodCopy) {
   EXPECT_FALSE(FileExists(cacheFile + L".part")) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Feeds, LoadingCases,
-    testing::Values(
-        LoadCase{"offline copy first, then the fresh feed", nullptr, "离线软件", kServed, Serve::HoldThenFeed,
-                 "在线软件", "在线软件", "在线软件"},
-        LoadCase{"the cache wins over the offline copy", "缓存软件", "离线软件", kServed, Serve::NotFound, nullptr,
-                 "缓存软件", "缓存软件"},
-        LoadCase{"a fresh feed replaces the cache", "缓存软件", nullptr, kServed, Serve::Feed, "在线软件", "在线软件",
-                 "在线软件"},
-        LoadCase{"a malformed feed keeps the cache", "缓存软件", "离线软件", kServed, Serve::Malformed, "在线软件",
-                 "缓存软件", "缓存软件"},
-        LoadCase{"a feed cut short keeps the cache", "缓存软件", nullptr, kServed, Serve::CutShort, "在线软件",
-                 "缓存软件", "缓存软件"},
-        LoadCase{"JSON that is no catalogue keeps the cache", "缓存软件", nullptr, kServed, Serve::NotACatalogue,
-                 nullptr, "缓存软件", "缓存软件"},
-        LoadCase{"an unreachable site leaves the offline copy", nullptr, "离线软件", kNobody, Serve::Feed, nullptr,
-                 "离线软件", nullptr},
-        LoadCase{"nothing at all: loading still ends", nullptr, nullptr, kNobody, Serve::Feed, nullptr, "",
-                 nullptr}),
-    [](const testing::TestParamInfo<LoadCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Feeds, LoadingCases,
+                         testing::Values(LoadCase{"offline copy first, then the fresh feed", nullptr, "离线软件",
+                                                  kServed, Serve::HoldThenFeed, "在线软件", "在线软件", "在线软件"},
+                                         LoadCase{"the cache wins over the offline copy", "缓存软件", "离线软件",
+                                                  kServed, Serve::NotFound, nullptr, "缓存软件", "缓存软件"},
+                                         LoadCase{"a fresh feed replaces the cache", "缓存软件", nullptr, kServed,
+                                                  Serve::Feed, "在线软件", "在线软件", "在线软件"},
+                                         LoadCase{"a malformed feed keeps the cache", "缓存软件", "离线软件", kServed,
+                                                  Serve::Malformed, "在线软件", "缓存软件", "缓存软件"},
+                                         LoadCase{"a feed cut short keeps the cache", "缓存软件", nullptr, kServed,
+                                                  Serve::CutShort, "在线软件", "缓存软件", "缓存软件"},
+                                         LoadCase{"JSON that is no catalogue keeps the cache", "缓存软件", nullptr,
+                                                  kServed, Serve::NotACatalogue, nullptr, "缓存软件", "缓存软件"},
+                                         LoadCase{"an unreachable site leaves the offline copy", nullptr, "离线软件",
+                                                  kNobody, Serve::Feed, nullptr, "离线软件", nullptr},
+                                         LoadCase{"nothing at all: loading still ends", nullptr, nullptr, kNobody,
+                                                  Serve::Feed, nullptr, "", nullptr}),
+                         [](const testing::TestParamInfo<LoadCase>& info) {
+                           return "case" + std::to_string(info.index);
+                         });

@@ -47,12 +47,14 @@ void TestHttpServer::Serve() {
     }
     ++m_requests;
     size_t sp1 = request.find(' '), sp2 = request.find(' ', sp1 + 1);
-    std::string path = sp1 == std::string::npos || sp2 == std::string::npos ? "/" : request.substr(sp1 + 1, sp2 - sp1 - 1);
+    std::string path =
+        sp1 == std::string::npos || sp2 == std::string::npos ? "/" : request.substr(sp1 + 1, sp2 - sp1 - 1);
     HttpAnswer a = m_handler(path);
     long length = a.declaredLength >= 0 ? a.declaredLength : static_cast<long>(a.body.size());
-    std::string head = "HTTP/1.1 " + std::to_string(a.status) + (a.status == 200 ? " OK" : " Error") +
-                       "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                       std::to_string(length) + "\r\n\r\n";
+    std::string head =
+        "HTTP/1.1 " + std::to_string(a.status) + (a.status == 200 ? " OK" : " Error") +
+        "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(length) +
+        "\r\n\r\n";
     std::string all = head + a.body;
     send(c, all.data(), static_cast<int>(all.size()), 0);
     shutdown(c, SD_SEND);
