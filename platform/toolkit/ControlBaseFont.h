@@ -43,6 +43,8 @@ public:
 
     // Draws the title in rc with the control's font, colour and alignment.
     void DrawTitle(Gdiplus::Graphics& g, const CRect& rc, Gdiplus::ARGB color);
+    // The same on a device context: opaque text through GDI, no GDI+ graphics made for it.
+    void DrawTitle(HDC hDC, const CRect& rc, Gdiplus::ARGB color);
     // Draws frame `frame` of the image over rc (nine-grid when m_nFrameCorner > 0).
     void DrawImage(Gdiplus::Graphics& g, const CRect& rc, int frame);
 

@@ -42,3 +42,13 @@ UINT DuiParseVAlign(const wchar_t* text);
 // A font kept for the toolkit's life (face, size in pixels, FontStyle bits); never null.
 Gdiplus::Font* DuiGetCachedFont(const wchar_t* face, int size, int style);
 void DuiClearFontCache();
+// Fills rc with the colour: opaque colours through GDI (fast), others blended with GDI+;
+// nothing for alpha 0.
+void DuiFillRect(HDC hDC, const CRect& rc, Gdiplus::ARGB color);
+// A border of `width` pixels inside rc, the same way.
+void DuiFrameRect(HDC hDC, const CRect& rc, Gdiplus::ARGB color, int width = 1);
+// The GDI font of the same face, pixel size and style bits, kept like the GDI+ fonts.
+HFONT DuiGetCachedGdiFont(const wchar_t* face, int size, int style);
+// Opaque text with GDI into hDC (clipped to rc): alignment, ellipsis, optional wrapping.
+void DuiDrawTextGdi(HDC hDC, const wchar_t* text, const CRect& rc, const wchar_t* face, int size, int style,
+    Gdiplus::ARGB color, UINT align, UINT valign, BOOL wrap);

@@ -107,6 +107,16 @@ void CControlBaseFont::DrawTitle(Gdiplus::Graphics& g, const CRect& rc, Gdiplus:
 {
     if (m_strTitle.IsEmpty() || rc.IsRectEmpty())
         return;
+    if ((color >> 24) == 0xFF) {
+        // Opaque text goes through GDI: the same glyphs, many times faster than GDI+ strings.
+        HDC dc = g.GetHDC();
+        if (dc) {
+            DuiDrawTextGdi(dc, m_strTitle, rc, m_strFont, m_nFontWidth, m_fontStyle, color, m_uAlignment,
+                m_uVAlignment, m_bWrap);
+            g.ReleaseHDC(dc);
+            return;
+        }
+    }
     Gdiplus::Font* font = DuiGetCachedFont(m_strFont, m_nFontWidth, m_fontStyle);
     Gdiplus::StringFormat format;
     DuiMakeStringFormat(format, m_uAlignment, m_uVAlignment, m_bWrap);
@@ -114,6 +124,19 @@ void CControlBaseFont::DrawTitle(Gdiplus::Graphics& g, const CRect& rc, Gdiplus:
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     Gdiplus::RectF box((Gdiplus::REAL)rc.left, (Gdiplus::REAL)rc.top, (Gdiplus::REAL)rc.Width(), (Gdiplus::REAL)rc.Height());
     g.DrawString(m_strTitle, -1, font, box, &format, &brush);
+}
+
+void CControlBaseFont::DrawTitle(HDC hDC, const CRect& rc, Gdiplus::ARGB color)
+{
+    if (m_strTitle.IsEmpty() || rc.IsRectEmpty())
+        return;
+    if ((color >> 24) == 0xFF) {
+        DuiDrawTextGdi(hDC, m_strTitle, rc, m_strFont, m_nFontWidth, m_fontStyle, color, m_uAlignment, m_uVAlignment,
+            m_bWrap);
+        return;
+    }
+    Gdiplus::Graphics g(hDC);
+    DrawTitle(g, rc, color);
 }
 
 void CControlBaseFont::DrawImage(Gdiplus::Graphics& g, const CRect& rc, int frame)

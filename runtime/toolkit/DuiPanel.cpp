@@ -62,13 +62,10 @@ BOOL CDuiPanel::LoadXmlFile(const CString& name)
 
 void CDuiPanel::Draw(HDC hDC, CRect)
 {
-    if (!(m_clrBk >> 24) && !m_pImage)
+    DuiFillRect(hDC, m_rc, m_clrBk);
+    if (!m_pImage)
         return;
     Gdiplus::Graphics g(hDC);
-    if (m_clrBk >> 24) {
-        Gdiplus::SolidBrush brush{Gdiplus::Color(m_clrBk)};
-        g.FillRectangle(&brush, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height());
-    }
     DrawImage(g, m_rc, 0);
 }
 

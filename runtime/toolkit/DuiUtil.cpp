@@ -227,6 +227,11 @@ struct FontKey {
         return face < o.face;
     }
 };
+std::map<FontKey, HFONT>& GdiFontCache()
+{
+    static std::map<FontKey, HFONT> cache;
+    return cache;
+}
 std::map<FontKey, Gdiplus::Font*>& FontCache()
 {
     static std::map<FontKey, Gdiplus::Font*> cache;
@@ -270,5 +275,92 @@ void DuiClearFontCache()
     for (auto& f : FontCache())
         delete f.second;
     FontCache().clear();
+    for (auto& f : GdiFontCache())
+        DeleteObject(f.second);
+    GdiFontCache().clear();
     LeaveCriticalSection(FontLock());
+}
+
+HFONT DuiGetCachedGdiFont(const wchar_t* face, int size, int style)
+{
+    if (size <= 0)
+        size = 12;
+    FontKey key{face ? face : L"", size, style};
+    EnterCriticalSection(FontLock());
+    HFONT& font = GdiFontCache()[key];
+    if (!font) {
+        LOGFONTW lf = {};
+        lf.lfHeight = -size;
+        lf.lfWeight = (style & 1) ? FW_BOLD : FW_NORMAL;
+        lf.lfItalic = (style & 2) ? TRUE : FALSE;
+        lf.lfUnderline = (style & 4) ? TRUE : FALSE;
+        lf.lfStrikeOut = (style & 8) ? TRUE : FALSE;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lf.lfQuality = ANTIALIASED_QUALITY;
+        lstrcpynW(lf.lfFaceName, key.face.IsEmpty() ? L"Segoe UI" : (const wchar_t*)key.face, LF_FACESIZE);
+        font = CreateFontIndirectW(&lf);
+    }
+    HFONT result = font;
+    LeaveCriticalSection(FontLock());
+    return result;
+}
+
+void DuiDrawTextGdi(HDC hDC, const wchar_t* text, const CRect& rc, const wchar_t* face, int size, int style,
+    Gdiplus::ARGB color, UINT align, UINT valign, BOOL wrap)
+{
+    if (!text || !*text)
+        return;
+    HGDIOBJ old = SelectObject(hDC, DuiGetCachedGdiFont(face, size, style));
+    int oldMode = SetBkMode(hDC, TRANSPARENT);
+    COLORREF oldColor = SetTextColor(hDC, RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+    UINT flags = DT_NOPREFIX | (align == Align_Center ? DT_CENTER : align == Align_Right ? DT_RIGHT : DT_LEFT);
+    RECT box = rc;
+    if (wrap) {
+        flags |= DT_WORDBREAK | DT_END_ELLIPSIS;
+        if (valign != VAlign_Top) {
+            // DrawText centres only single lines: measure the wrapped block first.
+            RECT measure = rc;
+            int h = DrawTextW(hDC, text, -1, &measure, flags | DT_CALCRECT);
+            int free = rc.Height() - h;
+            if (free > 0)
+                box.top += valign == VAlign_Middle ? free / 2 : free;
+        }
+    } else {
+        flags |= DT_SINGLELINE | DT_END_ELLIPSIS |
+            (valign == VAlign_Middle ? DT_VCENTER : valign == VAlign_Bottom ? DT_BOTTOM : DT_TOP);
+    }
+    DrawTextW(hDC, text, -1, &box, flags);
+    SetTextColor(hDC, oldColor);
+    SetBkMode(hDC, oldMode);
+    SelectObject(hDC, old);
+}
+
+void DuiFillRect(HDC hDC, const CRect& rc, Gdiplus::ARGB color)
+{
+    BYTE alpha = (BYTE)(color >> 24);
+    if (!alpha || rc.IsRectEmpty())
+        return;
+    if (alpha == 0xFF) {
+        // SetDCBrushColor avoids creating a brush per fill.
+        HGDIOBJ old = SelectObject(hDC, GetStockObject(DC_BRUSH));
+        COLORREF oldColor = SetDCBrushColor(hDC, RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+        PatBlt(hDC, rc.left, rc.top, rc.Width(), rc.Height(), PATCOPY);
+        SetDCBrushColor(hDC, oldColor);
+        SelectObject(hDC, old);
+        return;
+    }
+    Gdiplus::Graphics g(hDC);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+    g.FillRectangle(&brush, rc.left, rc.top, rc.Width(), rc.Height());
+}
+
+void DuiFrameRect(HDC hDC, const CRect& rc, Gdiplus::ARGB color, int width)
+{
+    if (!(color >> 24) || width <= 0 || rc.IsRectEmpty())
+        return;
+    width = std::min(width, (int)std::min(rc.Width(), rc.Height()) / 2 + 1);
+    DuiFillRect(hDC, CRect(rc.left, rc.top, rc.right, rc.top + width), color);
+    DuiFillRect(hDC, CRect(rc.left, rc.bottom - width, rc.right, rc.bottom), color);
+    DuiFillRect(hDC, CRect(rc.left, rc.top + width, rc.left + width, rc.bottom - width), color);
+    DuiFillRect(hDC, CRect(rc.right - width, rc.top + width, rc.right, rc.bottom - width), color);
 }

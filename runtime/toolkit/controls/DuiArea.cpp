@@ -12,9 +12,5 @@ void CDuiArea::Draw(HDC hDC, CRect)
         fill = m_clrHover;
     else if (m_enButtonState == enBSDown && m_clrPush)
         fill = m_clrPush;
-    if (!(fill >> 24))
-        return;
-    Gdiplus::Graphics g(hDC);
-    Gdiplus::SolidBrush brush{Gdiplus::Color(fill)};
-    g.FillRectangle(&brush, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height());
+    DuiFillRect(hDC, m_rc, fill);
 }

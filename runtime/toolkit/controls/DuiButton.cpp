@@ -48,23 +48,19 @@ void CDuiButton::SetButtonState(DuiButtonState state)
 
 void CDuiButton::Draw(HDC hDC, CRect)
 {
-    Gdiplus::Graphics g(hDC);
     DuiButtonState state = m_bIsDisable ? enBSDisable : m_enButtonState;
     Gdiplus::ARGB fill = m_clrBk;
     if (state == enBSHover && m_clrHover)
         fill = m_clrHover;
     else if (state == enBSDown && (m_clrPush || m_clrHover))
         fill = m_clrPush ? m_clrPush : m_clrHover;
-    if (fill >> 24) {
-        Gdiplus::SolidBrush brush{Gdiplus::Color(fill)};
-        g.FillRectangle(&brush, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height());
+    DuiFillRect(hDC, m_rc, fill);
+    if (m_pImage) {
+        Gdiplus::Graphics g(hDC);
+        DrawImage(g, m_rc, FrameOfState(state));
     }
-    DrawImage(g, m_rc, FrameOfState(state));
-    if (m_clrFrame >> 24) {
-        Gdiplus::Pen pen{Gdiplus::Color(m_clrFrame)};
-        g.DrawRectangle(&pen, m_rc.left, m_rc.top, m_rc.Width() - 1, m_rc.Height() - 1);
-    }
-    DrawTitle(g, m_rc, state == enBSDisable ? m_clrDisable : m_clrText);
+    DuiFrameRect(hDC, m_rc, m_clrFrame, 1);
+    DrawTitle(hDC, m_rc, state == enBSDisable ? m_clrDisable : m_clrText);
 }
 
 BOOL CDuiButton::OnMouseMove(UINT, CPoint point)

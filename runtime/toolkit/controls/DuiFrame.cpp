@@ -21,11 +21,9 @@ HRESULT CDuiFrame::SetAttribute(const CString& name, const CString& value, BOOL 
 
 void CDuiFrame::Draw(HDC hDC, CRect)
 {
-    Gdiplus::Graphics g(hDC);
-    DrawImage(g, m_rc, 0);
-    if ((m_clrFrame >> 24) && m_nFrameWidth > 0) {
-        Gdiplus::Pen pen(Gdiplus::Color(m_clrFrame), (Gdiplus::REAL)m_nFrameWidth);
-        pen.SetAlignment(Gdiplus::PenAlignmentInset);
-        g.DrawRectangle(&pen, m_rc.left, m_rc.top, m_rc.Width() - 1, m_rc.Height() - 1);
+    if (m_pImage) {
+        Gdiplus::Graphics g(hDC);
+        DrawImage(g, m_rc, 0);
     }
+    DuiFrameRect(hDC, m_rc, m_clrFrame, m_nFrameWidth);
 }

@@ -3,13 +3,12 @@
 
 void CDuiPlainControl::Draw(HDC hDC, CRect)
 {
-    Gdiplus::Graphics g(hDC);
-    if (m_clrBk >> 24) {
-        Gdiplus::SolidBrush brush{Gdiplus::Color(m_clrBk)};
-        g.FillRectangle(&brush, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height());
+    DuiFillRect(hDC, m_rc, m_clrBk);
+    if (m_pImage) {
+        Gdiplus::Graphics g(hDC);
+        DrawImage(g, m_rc, 0);
     }
-    DrawImage(g, m_rc, 0);
-    DrawTitle(g, m_rc, m_clrText);
+    DrawTitle(hDC, m_rc, m_clrText);
 }
 
 DUI_IMPLEMENT_CONTROL_CLASS(CDuiNativeWnd, CDuiPlainControl)

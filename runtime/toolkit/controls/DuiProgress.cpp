@@ -47,9 +47,9 @@ void CDuiProgress::SetMaxProgress(int max)
 
 void CDuiProgress::Draw(HDC hDC, CRect)
 {
-    Gdiplus::Graphics g(hDC);
     int fill = (int)((long long)m_rc.Width() * m_nProgress / m_nMax);
     if (m_pImage) {
+        Gdiplus::Graphics g(hDC);
         DrawImage(g, m_rc, 0);
         if (fill > 0) {
             Gdiplus::Region clip(Gdiplus::Rect(m_rc.left, m_rc.top, fill, m_rc.Height()));
@@ -58,19 +58,16 @@ void CDuiProgress::Draw(HDC hDC, CRect)
             g.ResetClip();
         }
     } else {
-        Gdiplus::SolidBrush bk{Gdiplus::Color(m_clrBk)};
-        g.FillRectangle(&bk, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height());
-        if (fill > 0) {
-            Gdiplus::SolidBrush fg{Gdiplus::Color(m_clrFill)};
-            g.FillRectangle(&fg, m_rc.left, m_rc.top, fill, m_rc.Height());
-        }
+        DuiFillRect(hDC, m_rc, m_clrBk);
+        if (fill > 0)
+            DuiFillRect(hDC, CRect(m_rc.left, m_rc.top, m_rc.left + fill, m_rc.bottom), m_clrFill);
     }
     if (m_bShowText) {
         CString text;
         text.Format(L"%d%%", m_nProgress * 100 / m_nMax);
         CString keep = m_strTitle;
         m_strTitle = text;
-        DrawTitle(g, m_rc, m_clrText);
+        DrawTitle(hDC, m_rc, m_clrText);
         m_strTitle = keep;
     }
 }

@@ -23,14 +23,6 @@ HRESULT CDuiRectangle::SetAttribute(const CString& name, const CString& value, B
 
 void CDuiRectangle::Draw(HDC hDC, CRect)
 {
-    Gdiplus::Graphics g(hDC);
-    if (m_clrBk >> 24) {
-        Gdiplus::SolidBrush brush{Gdiplus::Color(m_clrBk)};
-        g.FillRectangle(&brush, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height());
-    }
-    if ((m_clrFrame >> 24) && m_nFrameWidth > 0) {
-        Gdiplus::Pen pen(Gdiplus::Color(m_clrFrame), (Gdiplus::REAL)m_nFrameWidth);
-        pen.SetAlignment(Gdiplus::PenAlignmentInset);
-        g.DrawRectangle(&pen, m_rc.left, m_rc.top, m_rc.Width() - 1, m_rc.Height() - 1);
-    }
+    DuiFillRect(hDC, m_rc, m_clrBk);
+    DuiFrameRect(hDC, m_rc, m_clrFrame, m_nFrameWidth);
 }

@@ -51,15 +51,12 @@ void CDuiText::FindMark()
 
 void CDuiText::Draw(HDC hDC, CRect)
 {
-    Gdiplus::Graphics g(hDC);
-    if (m_clrBk >> 24) {
-        Gdiplus::SolidBrush brush{Gdiplus::Color(m_clrBk)};
-        g.FillRectangle(&brush, m_rc.left, m_rc.top, m_rc.Width(), m_rc.Height());
-    }
+    DuiFillRect(hDC, m_rc, m_clrBk);
     if (m_nMarkStart < 0 || m_bWrap) {
-        DrawTitle(g, m_rc, m_clrText);
+        DrawTitle(hDC, m_rc, m_clrText);
         return;
     }
+    Gdiplus::Graphics g(hDC);
     // Three runs on one line: before the mark, the mark, after it.
     Gdiplus::Font* font = DuiGetCachedFont(m_strFont, m_nFontWidth, m_fontStyle);
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);

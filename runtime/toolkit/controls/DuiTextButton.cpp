@@ -7,7 +7,6 @@ CDuiTextButton::CDuiTextButton(HWND hWnd, CDuiObject* parent) : CDuiButton(hWnd,
 
 void CDuiTextButton::Draw(HDC hDC, CRect)
 {
-    Gdiplus::Graphics g(hDC);
     Gdiplus::ARGB color = m_clrText;
     if (m_bIsDisable)
         color = m_clrDisable;
@@ -15,5 +14,5 @@ void CDuiTextButton::Draw(HDC hDC, CRect)
         color = m_clrPush;
     else if (m_enButtonState != enBSNormal && m_clrHover)
         color = m_clrHover;
-    DrawTitle(g, m_rc, color);
+    DrawTitle(hDC, m_rc, color);
 }
