@@ -159,8 +159,8 @@ class CDuiGridCtrl : public CDuiPanel {
   virtual void DrawRowUnderlay(Gdiplus::Graphics& g, const GridRow& row, const CRect& rcRow);
   // Returns where the first column's content starts.
   virtual int DrawRowImage(Gdiplus::Graphics& g, const GridRow& row, const CRect& rcRow, int imageLeft);
-  void DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow, Gdiplus::Font& font, Gdiplus::Font& titleFont);
-  void DrawHeader(Gdiplus::Graphics& g, Gdiplus::Font& font);
+  void DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow);
+  void DrawHeader(Gdiplus::Graphics& g);
   // Places the embedded controls of every row; those of rows out of view are hidden.
   void LayoutRowControls();
   void UpdateScrollBar();

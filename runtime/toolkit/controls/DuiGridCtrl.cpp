@@ -16,10 +16,6 @@ const int kCheckSize = 15;
 const int kCheckAreaWidth = 18;  // the check box and its margin at the row's left
 
 Gdiplus::Rect ToGdi(const CRect& rc) { return Gdiplus::Rect(rc.left, rc.top, rc.Width(), rc.Height()); }
-Gdiplus::RectF ToGdiF(const CRect& rc) {
-  return Gdiplus::RectF((Gdiplus::REAL)rc.left, (Gdiplus::REAL)rc.top, (Gdiplus::REAL)rc.Width(),
-                        (Gdiplus::REAL)rc.Height());
-}
 
 }  // namespace
 
@@ -522,9 +518,8 @@ void CDuiGridCtrl::UpdateGridTip(CPoint point) {
     return;
   }
   CRect cell = GetCellRect(row, column);
-  std::unique_ptr<Gdiplus::Font> font(item->bUseTitleFont
-                                          ? DuiWidget::MakeFont(m_strTitleFont, m_nTitleFontSize, m_nTitleFontStyle)
-                                          : DuiWidget::MakeFont(m_strFont, m_nFontWidth, m_fontStyle));
+  Gdiplus::Font* font = item->bUseTitleFont ? DuiGetCachedFont(m_strTitleFont, m_nTitleFontSize, m_nTitleFontStyle)
+                                             : DuiGetCachedFont(m_strFont, m_nFontWidth, m_fontStyle);
   Gdiplus::Bitmap scratch(1, 1);
   Gdiplus::Graphics g(&scratch);
   Gdiplus::SizeF size = MeasureTextPathSize(g, *font, item->strTitle);
@@ -639,16 +634,13 @@ int CDuiGridCtrl::DrawRowImage(Gdiplus::Graphics& g, const GridRow& row, const C
   return contentLeft;
 }
 
-void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& g, Gdiplus::Font& font) {
+void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& g) {
   if (m_nHeaderHeight <= 0) return;
-  Gdiplus::SolidBrush brush(m_clrHeader);
   for (const GridColumn& c : m_vecColumn) {
     CRect rc(m_rc.left + c.nLeft, m_rc.top, m_rc.left + c.nRight, m_rc.top + m_nHeaderHeight);
-    Gdiplus::StringFormat format;
-    DuiMakeStringFormat(format, c.uAlignment ? c.uAlignment : m_uHeaderAlignment, m_uHeaderVAlignment, FALSE);
-    if (c.clrText) brush.SetColor(Gdiplus::Color(c.clrText));
-    else brush.SetColor(Gdiplus::Color(m_clrHeader));
-    g.DrawString(c.strTitle, -1, &font, ToGdiF(rc), &format, &brush);
+    DuiWidget::DrawWidgetText(g, c.strTitle, rc, m_strFont, m_nFontWidth, m_fontStyle,
+                              c.clrText ? c.clrText : m_clrHeader, c.uAlignment ? c.uAlignment : m_uHeaderAlignment,
+                              m_uHeaderVAlignment);
   }
   if (m_clrSeparator >> 24) {
     Gdiplus::Pen pen(m_clrSeparator);
@@ -656,8 +648,7 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& g, Gdiplus::Font& font) {
   }
 }
 
-void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow, Gdiplus::Font& font,
-                           Gdiplus::Font& titleFont) {
+void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow) {
   const GridRow& row = *m_vecRow[index];
   DrawRowUnderlay(g, row, rcRow);
   if (row.clrBack >> 24) {
@@ -702,7 +693,6 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow, 
                    row.nRightImageIndex, m_nImagePicCount);
     contentRight = rcRow.right - frame.cx - 6;
   }
-  Gdiplus::SolidBrush brush(m_clrText);
   for (size_t c = 0; c < row.vecItems.size() && c < m_vecColumn.size(); c++) {
     const GridItem& item = row.vecItems[c];
     CRect cell(m_rc.left + m_vecColumn[c].nLeft, rcRow.top, m_rc.left + m_vecColumn[c].nRight, rcRow.bottom);
@@ -729,21 +719,18 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow, 
                                : item.bUseTitleFont ? m_clrTitle
                                : row.clrText        ? row.clrText
                                                     : m_clrText;
-    brush.SetColor(Gdiplus::Color(titleColor));
-    Gdiplus::Font& f = item.bUseTitleFont ? titleFont : font;
-    Gdiplus::StringFormat format;
+    const CString& face = item.bUseTitleFont ? m_strTitleFont : m_strFont;
+    int size = item.bUseTitleFont ? m_nTitleFontSize : m_nFontWidth;
+    int style = item.bUseTitleFont ? m_nTitleFontStyle : m_fontStyle;
     if (item.strContent.IsEmpty()) {
-      DuiMakeStringFormat(format, align, m_uVAlignment == VAlign_Top ? (UINT)VAlign_Middle : m_uVAlignment, FALSE);
-      g.DrawString(item.strTitle, -1, &f, ToGdiF(cell), &format, &brush);
+      DuiWidget::DrawWidgetText(g, item.strTitle, cell, face, size, style, titleColor, align,
+                                m_uVAlignment == VAlign_Top ? (UINT)VAlign_Middle : m_uVAlignment);
     } else {
       CRect top(cell.left, cell.top, cell.right, cell.top + cell.Height() / 2);
       CRect bottom(cell.left, top.bottom, cell.right, cell.bottom);
-      DuiMakeStringFormat(format, align, VAlign_Bottom, FALSE);
-      g.DrawString(item.strTitle, -1, &f, ToGdiF(top), &format, &brush);
-      Gdiplus::StringFormat contentFormat;
-      DuiMakeStringFormat(contentFormat, align, VAlign_Top, FALSE);
-      brush.SetColor(Gdiplus::Color(row.clrText ? row.clrText : m_clrText));
-      g.DrawString(item.strContent, -1, &font, ToGdiF(bottom), &contentFormat, &brush);
+      DuiWidget::DrawWidgetText(g, item.strTitle, top, face, size, style, titleColor, align, VAlign_Bottom);
+      DuiWidget::DrawWidgetText(g, item.strContent, bottom, m_strFont, m_nFontWidth, m_fontStyle,
+                                row.clrText ? row.clrText : m_clrText, align, VAlign_Top);
     }
   }
   if (m_clrSeparator >> 24) {
@@ -754,22 +741,28 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow, 
 
 void CDuiGridCtrl::Draw(HDC hDC, CRect rcUpdate) {
   CDuiPanel::Draw(hDC, rcUpdate);
-  Gdiplus::Graphics g(hDC);
-  g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-  std::unique_ptr<Gdiplus::Font> font(DuiWidget::MakeFont(m_strFont, m_nFontWidth, m_fontStyle));
-  std::unique_ptr<Gdiplus::Font> titleFont(DuiWidget::MakeFont(m_strTitleFont, m_nTitleFontSize, m_nTitleFontStyle));
-  DrawHeader(g, *font);
+  {
+    Gdiplus::Graphics g(hDC);
+    DrawHeader(g);
+  }
   CRect body = GetBodyRect();
   CRect clip;
   if (!clip.IntersectRect(body, rcUpdate)) return;
-  g.SetClip(ToGdi(clip), Gdiplus::CombineModeIntersect);
-  int first = GetFirstVisibleRow();
-  int count = GetVisibleRowCount();
-  for (int i = first; i >= 0 && i < first + count; i++) {
-    CRect rcRow = GetRowRect(i);
-    if (rcRow.bottom <= clip.top || rcRow.top >= clip.bottom) continue;
-    DrawRow(g, i, rcRow, *font, *titleFont);
+  // The clip is set on the device context, so that GDI text and GDI+ drawing both keep out of
+  // the header.
+  int saved = SaveDC(hDC);
+  IntersectClipRect(hDC, clip.left, clip.top, clip.right, clip.bottom);
+  {
+    Gdiplus::Graphics g(hDC);
+    int first = GetFirstVisibleRow();
+    int count = GetVisibleRowCount();
+    for (int i = first; i >= 0 && i < first + count; i++) {
+      CRect rcRow = GetRowRect(i);
+      if (rcRow.bottom <= clip.top || rcRow.top >= clip.bottom) continue;
+      DrawRow(g, i, rcRow);
+    }
   }
+  RestoreDC(hDC, saved);
 }
 
 void CDuiGridCtrl::DrawControl(HDC hDC, CRect rcUpdate) {

@@ -12,11 +12,6 @@ const int kDefaultTabWidth = 80;
 const int kDefaultTabHeight = 30;
 const int kMaxTabXmlDepth = 4;
 
-Gdiplus::RectF ToGdiF(const CRect& rc) {
-  return Gdiplus::RectF((Gdiplus::REAL)rc.left, (Gdiplus::REAL)rc.top, (Gdiplus::REAL)rc.Width(),
-                        (Gdiplus::REAL)rc.Height());
-}
-
 BOOL AttrIsFalse(const CString& v) { return v == L"0" || v == L"false"; }
 }  // namespace
 
@@ -401,10 +396,6 @@ BOOL CDuiTabCtrl::OnLButtonUp(UINT, CPoint point) {
 void CDuiTabCtrl::Draw(HDC hDC, CRect rcUpdate) {
   CDuiPanel::Draw(hDC, rcUpdate);
   Gdiplus::Graphics g(hDC);
-  g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-  std::unique_ptr<Gdiplus::Font> font(DuiWidget::MakeFont(m_strFont, m_nFontWidth, m_fontStyle));
-  Gdiplus::StringFormat format;
-  DuiMakeStringFormat(format, m_uAlignment, m_uVAlignment, FALSE);
   for (int i = 0; i < GetTabCount(); i++) {
     const TabItem& item = *m_vecItem[i];
     if (!item.bVisible || item.rc.IsRectEmpty()) continue;
@@ -435,7 +426,7 @@ void CDuiTabCtrl::Draw(HDC hDC, CRect rcUpdate) {
     Gdiplus::ARGB color = m_clrText;
     if (selected && m_clrTextSelect) color = m_clrTextSelect;
     else if (hover && m_clrTextHover) color = m_clrTextHover;
-    Gdiplus::SolidBrush text(color);
-    g.DrawString(item.strTitle, -1, font.get(), ToGdiF(rcText), &format, &text);
+    DuiWidget::DrawWidgetText(g, item.strTitle, rcText, m_strFont, m_nFontWidth, m_fontStyle, color, m_uAlignment,
+                              m_uVAlignment);
   }
 }

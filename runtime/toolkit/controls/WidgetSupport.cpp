@@ -58,4 +58,23 @@ Gdiplus::Font* MakeFont(const CString& face, int size, int style) {
   return font;
 }
 
+void DrawWidgetText(Gdiplus::Graphics& g, const wchar_t* text, const CRect& rc, const CString& face, int size,
+                    int style, Gdiplus::ARGB color, UINT align, UINT valign, BOOL wrap) {
+  if (!text || !*text || rc.IsRectEmpty() || !(color >> 24)) return;
+  if ((color >> 24) >= 0x80) {
+    if (HDC dc = g.GetHDC()) {
+      DuiDrawTextGdi(dc, text, rc, face, size, style, color | 0xFF000000, align, valign, wrap);
+      g.ReleaseHDC(dc);
+      return;
+    }
+  }
+  Gdiplus::Font* font = DuiGetCachedFont(face, size, style);
+  Gdiplus::StringFormat format;
+  DuiMakeStringFormat(format, align, valign, wrap);
+  Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+  g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+  Gdiplus::RectF box((Gdiplus::REAL)rc.left, (Gdiplus::REAL)rc.top, (Gdiplus::REAL)rc.Width(), (Gdiplus::REAL)rc.Height());
+  g.DrawString(text, -1, font, box, &format, &brush);
+}
+
 }  // namespace DuiWidget

@@ -18,7 +18,12 @@ int LoadChildControls(CControlBase* parent, pugi::xml_node node);
 void HideNativeWindows(CControlBase* control);
 
 // A GDI+ font of the face (resolved by the toolkit), or the generic sans-serif family when the
-// face is not installed. size in pixels.
+// face is not installed. size in pixels. The caller owns it.
 Gdiplus::Font* MakeFont(const CString& face, int size, int style);
+
+// Text in rc: through GDI when the colour is (nearly) opaque, which is many times faster under
+// load than GDI+ strings, else through GDI+. The clip of g's device context applies.
+void DrawWidgetText(Gdiplus::Graphics& g, const wchar_t* text, const CRect& rc, const CString& face, int size,
+                    int style, Gdiplus::ARGB color, UINT align, UINT valign, BOOL wrap = FALSE);
 
 }  // namespace DuiWidget
