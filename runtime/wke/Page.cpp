@@ -69,8 +69,10 @@ Page::Page(WebView& view, const std::wstring& url)
 
 Page::~Page() {
   *m_alive = false;
-  if (Runtime* rt = Runtime::Get())
+  if (Runtime* rt = Runtime::Get()) {
     for (unsigned id : m_timers) rt->StopTimer(id);
+    rt->CancelAbandonedFetches();
+  }
   m_script.reset();  // before the document its wrappers point into
 }
 

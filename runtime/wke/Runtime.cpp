@@ -4,6 +4,7 @@
 
 #include <wininet.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -20,7 +21,8 @@ namespace {
 constexpr UINT kDrainMessage = WM_APP + 17;
 constexpr size_t kMaxBody = 32u << 20;         // a resource larger than this fails
 constexpr ULONGLONG kRequestBudgetMs = 30000;  // a slow-dripping server fails after this
-constexpr int kWorkers = 4;
+constexpr int kWorkers = 4;                    // started with the library
+constexpr int kMaxWorkers = 16;                // more are started while all are stuck in slow requests
 Runtime* g_runtime = nullptr;
 
 struct Job {
@@ -59,45 +61,100 @@ bool ReadLocalFile(const std::wstring& path, FetchResult& r) {
 
 }  // namespace
 
-struct Runtime::Impl {
-  HWND window = nullptr;
-  ULONG_PTR gdiplusToken = 0;
-  HINTERNET session = nullptr;
+// What the fetch workers share. The workers hold it too, so that a worker still blocked in a
+// request when the library shuts down finds it intact when it returns.
+struct FetchPool {
   std::mutex lock;
-  std::condition_variable wake;
+  std::condition_variable wake, exited;
   std::deque<std::unique_ptr<Job>> queue;
   std::deque<std::unique_ptr<Job>> finished;
-  std::vector<std::thread> workers;
+  std::map<HINTERNET, std::shared_ptr<bool>> active;  // open requests and their owners' tokens
+  HWND window = nullptr;                              // null once stopped
+  HINTERNET session = nullptr;
   bool stopping = false;
   bool drainPosted = false;
-  // UI thread only:
-  struct Timer {
-    std::shared_ptr<bool> alive;
-    std::function<void()> fire;
-    bool repeat;
-  };
-  std::map<UINT_PTR, Timer> timers;
-  UINT_PTR nextTimer = 1;
-  std::deque<std::pair<std::shared_ptr<bool>, std::function<void()>>> posted;
+  int running = 0;
+  int idle = 0;
 
   void Work() {
     for (;;) {
       std::unique_ptr<Job> job;
       {
         std::unique_lock<std::mutex> g(lock);
+        ++idle;
         wake.wait(g, [&] { return stopping || !queue.empty(); });
-        if (stopping) return;
+        --idle;
+        if (stopping) break;
         job = std::move(queue.front());
         queue.pop_front();
       }
       FetchOne(*job);
       std::lock_guard<std::mutex> g(lock);
+      if (stopping) break;
       finished.push_back(std::move(job));
       if (!drainPosted && window) {
         drainPosted = true;
         PostMessageW(window, kDrainMessage, 0, 0);
       }
     }
+    std::lock_guard<std::mutex> g(lock);
+    --running;
+    exited.notify_all();
+  }
+
+  // Stops the workers: no new requests, open ones closed; waits a little for them to leave.
+  void Stop() {
+    std::unique_lock<std::mutex> g(lock);
+    stopping = true;
+    window = nullptr;
+    for (auto& a : active) InternetCloseHandle(a.first);
+    active.clear();
+    if (session) InternetCloseHandle(session);
+    session = nullptr;
+    wake.notify_all();
+    exited.wait_for(g, std::chrono::milliseconds(1000), [&] { return running == 0; });
+    queue.clear();
+    finished.clear();
+  }
+
+  // UI thread: requests whose owner is gone are dropped from the queue or closed, so that
+  // they do not hold a worker (a server that never answers, for example).
+  void Cancel() {
+    std::lock_guard<std::mutex> g(lock);
+    for (auto it = active.begin(); it != active.end();) {
+      if (it->second && *it->second) {
+        ++it;
+        continue;
+      }
+      InternetCloseHandle(it->first);
+      it = active.erase(it);
+    }
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [](const std::unique_ptr<Job>& j) { return !j->alive || !*j->alive; }),
+                queue.end());
+  }
+
+  HINTERNET Open(const std::wstring& url, DWORD flags, const std::shared_ptr<bool>& alive) {
+    HINTERNET s;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      if (stopping || !session) return nullptr;
+      s = session;
+    }
+    HINTERNET req = InternetOpenUrlW(s, url.c_str(), L"Accept: */*\r\n", (DWORD)-1, flags, 0);
+    if (!req) return nullptr;
+    std::lock_guard<std::mutex> g(lock);
+    if (stopping) {
+      InternetCloseHandle(req);
+      return nullptr;
+    }
+    active[req] = alive;
+    return req;
+  }
+
+  void Close(HINTERNET req) {
+    std::lock_guard<std::mutex> g(lock);
+    if (active.erase(req)) InternetCloseHandle(req);  // else Stop closed it already
   }
 
   void FetchOne(Job& job) {
@@ -114,7 +171,7 @@ struct Runtime::Impl {
       return;
     }
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
-    HINTERNET req = InternetOpenUrlW(session, job.url.c_str(), L"Accept: */*\r\n", (DWORD)-1, flags, 0);
+    HINTERNET req = Open(job.url, flags, job.alive);
     if (!req) {
       r.error = L"cannot fetch " + job.url + L" (" + LastErrorText(GetLastError()) + L")";
       return;
@@ -151,9 +208,24 @@ struct Runtime::Impl {
         break;
       }
     }
-    InternetCloseHandle(req);
+    Close(req);
     if (!r.ok) r.body.clear();
   }
+};
+
+struct Runtime::Impl {
+  HWND window = nullptr;
+  ULONG_PTR gdiplusToken = 0;
+  std::shared_ptr<FetchPool> pool = std::make_shared<FetchPool>();
+  // UI thread only:
+  struct Timer {
+    std::shared_ptr<bool> alive;
+    std::function<void()> fire;
+    bool repeat;
+  };
+  std::map<UINT_PTR, Timer> timers;
+  UINT_PTR nextTimer = 1;
+  std::deque<std::pair<std::shared_ptr<bool>, std::function<void()>>> posted;
 };
 
 Runtime* Runtime::Get() { return g_runtime; }
@@ -203,29 +275,23 @@ Runtime::Runtime() : m_impl(std::make_unique<Impl>()) {
   m_impl->window =
       CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
   SetWindowLongPtrW(m_impl->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  m_impl->session =
+  FetchPool& pool = *m_impl->pool;
+  pool.window = m_impl->window;
+  pool.session =
       InternetOpenW(L"Mozilla/5.0 (Windows NT 6.1) wke/1.0 Vandrel", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   DWORD connectMs = 10000, receiveMs = 15000;
-  InternetSetOptionW(m_impl->session, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof(connectMs));
-  InternetSetOptionW(m_impl->session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof(receiveMs));
-  InternetSetOptionW(m_impl->session, INTERNET_OPTION_SEND_TIMEOUT, &receiveMs, sizeof(receiveMs));
-  for (int i = 0; i < kWorkers; ++i) m_impl->workers.emplace_back([this] { m_impl->Work(); });
+  InternetSetOptionW(pool.session, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof(connectMs));
+  InternetSetOptionW(pool.session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof(receiveMs));
+  InternetSetOptionW(pool.session, INTERNET_OPTION_SEND_TIMEOUT, &receiveMs, sizeof(receiveMs));
+  pool.running = kWorkers;
+  for (int i = 0; i < kWorkers; ++i) std::thread([p = m_impl->pool] { p->Work(); }).detach();
 }
 
 Runtime::~Runtime() {
-  {
-    std::lock_guard<std::mutex> g(m_impl->lock);
-    m_impl->stopping = true;
-  }
-  m_impl->wake.notify_all();
-  // Closing the session makes blocked WinINet calls of the workers return.
-  if (m_impl->session) InternetCloseHandle(m_impl->session);
-  for (auto& t : m_impl->workers) t.join();
+  m_impl->pool->Stop();
   for (auto& t : m_impl->timers) KillTimer(m_impl->window, t.first);
   m_impl->timers.clear();
   m_impl->posted.clear();
-  m_impl->finished.clear();
-  m_impl->queue.clear();
   DestroyWindow(m_impl->window);
   Gdiplus::GdiplusShutdown(m_impl->gdiplusToken);
 }
@@ -235,11 +301,20 @@ void Runtime::Fetch(const std::wstring& url, std::shared_ptr<bool> alive, std::f
   job->url = url;
   job->alive = std::move(alive);
   job->done = std::move(done);
+  FetchPool& pool = *m_impl->pool;
+  bool more = false;
   {
-    std::lock_guard<std::mutex> g(m_impl->lock);
-    m_impl->queue.push_back(std::move(job));
+    std::lock_guard<std::mutex> g(pool.lock);
+    pool.queue.push_back(std::move(job));
+    // Requests of a server that never answers hold their workers until the time-outs: the
+    // others do not wait behind them.
+    if (pool.idle == 0 && pool.running < kMaxWorkers) {
+      ++pool.running;
+      more = true;
+    }
   }
-  m_impl->wake.notify_one();
+  if (more) std::thread([p = m_impl->pool] { p->Work(); }).detach();
+  pool.wake.notify_one();
 }
 
 unsigned Runtime::StartTimer(unsigned ms, bool repeat, std::shared_ptr<bool> alive, std::function<void()> fire) {
@@ -248,6 +323,8 @@ unsigned Runtime::StartTimer(unsigned ms, bool repeat, std::shared_ptr<bool> ali
   SetTimer(m_impl->window, id, std::max(ms, 1u), nullptr);
   return (unsigned)id;
 }
+
+void Runtime::CancelAbandonedFetches() { m_impl->pool->Cancel(); }
 
 void Runtime::StopTimer(unsigned id) {
   if (m_impl->timers.erase(id)) KillTimer(m_impl->window, id);
@@ -261,9 +338,9 @@ void Runtime::Post(std::shared_ptr<bool> alive, std::function<void()> fn) {
 void Runtime::Drain() {
   std::deque<std::unique_ptr<Job>> done;
   {
-    std::lock_guard<std::mutex> g(m_impl->lock);
-    done.swap(m_impl->finished);
-    m_impl->drainPosted = false;
+    std::lock_guard<std::mutex> g(m_impl->pool->lock);
+    done.swap(m_impl->pool->finished);
+    m_impl->pool->drainPosted = false;
   }
   for (auto& job : done)
     if (job->alive && *job->alive) job->done(job->result);

@@ -37,6 +37,8 @@ class Runtime {
 
   // Fetches url on a worker; done runs later on the UI thread unless alive is false by then.
   void Fetch(const std::wstring& url, std::shared_ptr<bool> alive, std::function<void(FetchResult&)> done);
+  // Drops the queued and closes the running fetches whose alive token has turned false.
+  void CancelAbandonedFetches();
   // A UI-thread timer; fire runs on the UI thread while alive holds. Returns its id.
   unsigned StartTimer(unsigned ms, bool repeat, std::shared_ptr<bool> alive, std::function<void()> fire);
   void StopTimer(unsigned id);

@@ -286,6 +286,37 @@ TEST_F(WkeView, NetworkPagesCannotOpenLocalFiles) {
   EXPECT_TRUE(LogHas(L"refused"));
 }
 
+TEST_F(WkeView, QuickNavigationDestructionAndShutdownWithLoadsInFlight) {
+  std::wstring id = L"gone" + std::to_wstring(GetTickCount());
+  for (int i = 0; i < 20; ++i) {
+    wkeLoadURL(view, (kBase + (i % 2 ? L"draw.html" : L"hold.html?id=" + id)).c_str());
+    PumpFor(5);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view); }));
+  EXPECT_EQ(Title(), L"draw") << "the last navigation wins";
+  // A view destroyed while its image is held, then the library shut down with another view
+  // alive and a load in flight: the late answers find nobody and harm nothing.
+  wkeWebView doomed = wkeCreateWebView();
+  wkeLoadURL(doomed, (kBase + L"hold.html?id=" + id).c_str());
+  PumpUntil([&] { return std::wstring(wkeGetTitle(doomed)) == L"scripts ran"; });
+  wkeDestroyWebView(doomed);
+  wkeDestroyWebView(doomed);  // a second destroy of the same handle is ignored
+  wkeLoadURL(view, (kBase + L"hold.html?id=" + id + L"x").c_str());
+  PumpFor(100);
+  wkeShutdown();
+  EXPECT_FALSE(wkeIsLoadComplete(view)) << "a view of a shut-down library answers nothing";
+  view = wkeCreateWebView();  // the library starts again
+  wkeResize(view, kW, kH);
+  wkeWebView releaser = wkeCreateWebView();
+  wkeLoadURL(releaser, (kBase + L"release?id=" + id).c_str());
+  wkeLoadURL(view, (kBase + L"link1.html").c_str());
+  EXPECT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view) && wkeIsLoadComplete(releaser); }));
+  EXPECT_EQ(Title(), L"one");
+  wkeWebView releaser2 = wkeCreateWebView();
+  wkeLoadURL(releaser2, (kBase + L"release?id=" + id + L"x").c_str());
+  EXPECT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(releaser2); }));
+}
+
 TEST_F(WkeView, MissingPageShowsAnErrorAndCountsAsLoaded) {
   ASSERT_TRUE(LoadAndWait(kBase + L"no-such-page.html"));
   EXPECT_EQ(Title(), L"无法显示此页");
