@@ -66,9 +66,17 @@ TEST_F(StartupTest, SecondLaunchHandsOverAndEndsWithoutWindow) {
 
   AppProcess second(folder);
   ASSERT_TRUE(second.Start());
-  ASSERT_TRUE(second.WaitForExit(kExitTimeout)) << "the second instance did not end";
+  // Watched for its whole life: it must never show a window.
+  bool showedWindow = false;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        showedWindow = showedWindow || !second.VisibleWindows().empty();
+        return !second.IsRunning();
+      },
+      kExitTimeout))
+      << "the second instance did not end";
+  EXPECT_FALSE(showedWindow);
   EXPECT_EQ(second.ExitCode(), 0u);
-  EXPECT_TRUE(second.VisibleWindows().empty());
 
   // The first instance took exactly one hand-over (uID 100) and is still there.
   ASSERT_TRUE(WaitFor([&] { return CountOccurrences(first.ToolkitLog(), "CDuiHandlerMain::OnDuiMessage:uID=100,") >= 1; },
@@ -213,8 +221,9 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
     Capture c = CaptureClient(main);
     c.SavePng(ShotPath(pages[i].shot));
     EXPECT_TRUE(selected) << "tab " << i << " shows no selection";
-    for (int other = 0; other < 5; ++other)
+    for (int other = 0; other < 5; ++other) {
       if (other != i) EXPECT_LT((c.At(10 + 80 * other + 6, 12) >> 16) & 0xFF, 0x40u) << "tab " << other;
+    }
     EXPECT_TRUE(ColourNear(c.At(5, 5), 0x1E88E5, 24)) << "caption band";
     pages[i].check(c);
   }
