@@ -335,3 +335,25 @@ TEST(GridCtrl, DrawsRowColoursHoverAndCheckBoxesAtChosenPixels) {
   };
   for (const Probe& p : probes) EXPECT_TRUE(Near(fx.Pixel(p.x, p.y), p.rgb)) << p.what << " " << std::hex << fx.Pixel(p.x, p.y);
 }
+
+TEST(GridCtrl, TheScrollBarShowsWhenRowsOverflowAndMovesTheRows) {
+  DialogFixture fx(kGrid);
+  auto* grid = fx.Find<CDuiGridCtrl>(L"grid");
+  ASSERT_NE(grid, nullptr);
+  auto* h = new RecordingHandler;
+  DuiSystem::RegisterHandler(fx.dlg, h, L"", FALSE);
+  FillRows(grid, 4);  // 200 px in a 230 px body: no bar
+  EXPECT_NE(grid->HitTestControl(CPoint(396, 240)), nullptr);
+  EXPECT_EQ(grid->HitTestControl(CPoint(396, 240)), grid);
+  FillRows(grid, 0);
+  for (int i = 4; i < 20; i++) grid->InsertRow(-1, L"more");
+  CControlBase* bar = grid->HitTestControl(CPoint(396, 240));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NE(bar, grid);
+  EXPECT_TRUE(bar->IsClassTag(L"scrollv"));
+  // A press on the track under the thumb moves a page: the body's height.
+  fx.Click(396, 240);
+  EXPECT_EQ(grid->GetScrollPos(), 230);
+  EXPECT_EQ(grid->GetFirstVisibleRow(), 4);
+  EXPECT_EQ(h->messages.size(), 0u) << "the grid's own bar reports to nobody";
+}

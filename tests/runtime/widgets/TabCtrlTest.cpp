@@ -185,3 +185,25 @@ TEST(TabCtrl, TemplatesAppendTabsWithPagesOfTheirOwnAndDeletingRemovesThem) {
   EXPECT_EQ(tabs->SelectTab(0), -1);
   EXPECT_EQ(h->Count(L"tabs", MSG_BUTTON_DOWN), 2u);
 }
+
+TEST(TabCtrl, PagesFromDivFilesAndTabsFromTabXmlFiles) {
+  TempFolder files;
+  files.Write(L"page.xml", "<div><text name=\"from_div\" pos=\"0,0,20,20\"/></div>");
+  files.Write(L"more.xml", "<tabctrl><tab name=\"extra\" title=\"E\"/></tabctrl>");
+  std::wstring body = L"<tabctrl name=\"tabs\" pos=\"0,0,-0,-0\" layout=\"vertical\" tab-width=\"100\" tab-height=\"25\">"
+                      L"<tab name=\"d\" div=\"" + std::wstring(files.Path(L"page.xml").GetString()) + L"\" "
+                      L"tabxml=\"" + std::wstring(files.Path(L"more.xml").GetString()) + L"\"/>"
+                      L"<tab name=\"last\" active=\"1\"/></tabctrl>";
+  DialogFixture fx(body);
+  auto* tabs = fx.Find<CDuiTabCtrl>(L"tabs");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->GetTabCount(), 3);
+  EXPECT_EQ(tabs->GetTabItem(1)->strName, CString(L"extra"));
+  EXPECT_EQ(tabs->GetSelectedIndex(), 2) << "the active tab";
+  CControlBase* fromDiv = fx.dlg->FindControl(L"from_div");
+  ASSERT_NE(fromDiv, nullptr);
+  EXPECT_EQ(fromDiv->GetParentControl(), tabs->GetTabItem(0)->pControl);
+  // A vertical strip: tabs stacked down the left, pages to their right.
+  EXPECT_EQ(tabs->GetTabItem(1)->rc, CRect(0, 25, 100, 50));
+  EXPECT_EQ(tabs->GetTabItem(0)->pControl->GetRect().left, 100);
+}
