@@ -2,6 +2,7 @@
 #include "runtime/wke/Painter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/wke/Dom.h"
 #include "runtime/wke/FontCache.h"
@@ -80,11 +81,36 @@ void Painter::PaintBackground(LayoutBox* b) {
     }
   }
   if (!st.backgroundImage.empty()) {
-    if (Image* img = m_images(st.backgroundImage)) {
+    Image* img = m_images(st.backgroundImage);
+    float iw = img ? (float)img->GetWidth() : 0, ih = img ? (float)img->GetHeight() : 0;
+    if (iw >= 1 && ih >= 1) {
       GraphicsState s = m_g.Save();
-      m_g.IntersectClip(outer);
-      m_g.DrawImage(img,
-                    RectF(b->x + b->border[3], b->y + b->border[0], (REAL)img->GetWidth(), (REAL)img->GetHeight()));
+      if (st.borderRadius > 0) {
+        GraphicsPath path;
+        RoundedRect(path, outer, st.borderRadius);
+        m_g.SetClip(&path, CombineModeIntersect);
+      } else {
+        m_g.IntersectClip(outer);
+      }
+      float ox = b->x + b->border[3], oy = b->y + b->border[0];
+      float pw = b->w - b->border[1] - b->border[3], ph = b->h - b->border[0] - b->border[2];
+      auto place = [](const Length& l, float room) {
+        return l.unit == Length::Percent ? room * l.value / 100 : l.value;
+      };
+      float x0 = ox + place(st.backgroundPosition[0], pw - iw), y0 = oy + place(st.backgroundPosition[1], ph - ih);
+      float xStart = x0, yStart = y0, xEnd = x0 + iw, yEnd = y0 + ih;
+      if (st.backgroundRepeatX) {
+        xStart = x0 - std::ceil((x0 - b->x) / iw) * iw;
+        xEnd = b->x + b->w;
+      }
+      if (st.backgroundRepeatY) {
+        yStart = y0 - std::ceil((y0 - b->y) / ih) * ih;
+        yEnd = b->y + b->h;
+      }
+      int tiles = 0;
+      for (float ty = yStart; ty < yEnd && tiles < 20000; ty += ih)
+        for (float tx = xStart; tx < xEnd && tiles < 20000; tx += iw, ++tiles)
+          m_g.DrawImage(img, RectF(tx, ty, iw, ih));
       m_g.Restore(s);
     }
   }

@@ -174,6 +174,34 @@ std::wstring UrlValue(const std::wstring& v) {
   return Trim(v.substr(a + 4, e - a - 4));
 }
 
+// Repeat, position and (in the shorthand) colour words of the background properties.
+void ApplyBackgroundWords(ComputedStyle& st, const std::wstring& value, bool shorthand) {
+  int axis = 0;  // the next position value: 0 x, 1 y
+  for (auto& w : SplitWords(value)) {
+    Argb c;
+    Length l;
+    if (w.compare(0, 4, L"url(") == 0) continue;
+    if (w == L"no-repeat")
+      st.backgroundRepeatX = st.backgroundRepeatY = false;
+    else if (w == L"repeat")
+      st.backgroundRepeatX = st.backgroundRepeatY = true;
+    else if (w == L"repeat-x")
+      st.backgroundRepeatX = true, st.backgroundRepeatY = false;
+    else if (w == L"repeat-y")
+      st.backgroundRepeatX = false, st.backgroundRepeatY = true;
+    else if (w == L"left" || w == L"right")
+      st.backgroundPosition[0] = {w == L"left" ? 0.f : 100.f, Length::Percent}, axis = 1;
+    else if (w == L"top" || w == L"bottom")
+      st.backgroundPosition[1] = {w == L"top" ? 0.f : 100.f, Length::Percent};
+    else if (w == L"center")
+      st.backgroundPosition[axis] = {50, Length::Percent}, axis = 1;
+    else if (shorthand && ParseColor(w, c))
+      st.backgroundColor = c;
+    else if (axis < 2 && ParseLength(w, st.fontSize, l, false, true))
+      st.backgroundPosition[axis++] = l;
+  }
+}
+
 void ApplyFontSize(ComputedStyle& st, const std::wstring& v, float parentSize) {
   std::wstring k = ToLower(v);
   static const struct {
@@ -277,18 +305,18 @@ void ApplyDeclaration(ComputedStyle& st, const Declaration& d) {
     if (ParseColor(v, c)) st.backgroundColor = c;
   } else if (n == L"background-image") {
     st.backgroundImage = UrlValue(v);
+  } else if (n == L"background-repeat") {
+    ApplyBackgroundWords(st, lv, false);
+  } else if (n == L"background-position") {
+    ApplyBackgroundWords(st, lv, false);
   } else if (n == L"background") {
     st.backgroundImage = UrlValue(v);
     st.backgroundColor = 0;
-    for (auto& w : SplitWords(v))
-      if (ParseColor(w, c)) st.backgroundColor = c;
+    st.backgroundRepeatX = st.backgroundRepeatY = true;
+    st.backgroundPosition[0] = st.backgroundPosition[1] = Length();
+    ApplyBackgroundWords(st, lv, true);
   } else if (n == L"font-family") {
-    // The first family; the painter falls back when it is not installed.
-    std::wstring fam = v;
-    size_t comma = fam.find(L',');
-    std::wstring first = Trim(fam.substr(0, comma));
-    if (first.size() >= 2 && (first[0] == L'"' || first[0] == L'\'')) first = first.substr(1, first.size() - 2);
-    st.fontFamily = fam;  // the full list: the painter picks the first installed one
+    st.fontFamily = v;  // the whole list: the font cache takes the first installed family
   } else if (n == L"font-weight") {
     if (lv == L"bold" || lv == L"bolder")
       st.fontWeight = 700;

@@ -41,6 +41,8 @@ struct ComputedStyle {
   bool borderBox = false;
   Argb backgroundColor = 0;
   std::wstring backgroundImage;  // absolute URL
+  bool backgroundRepeatX = true, backgroundRepeatY = true;
+  Length backgroundPosition[2];  // x, y from the padding box's top left (px or %)
   bool overflowHidden = false;
   // flex containers
   bool flexWrap = false;

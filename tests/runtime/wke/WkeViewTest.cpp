@@ -86,6 +86,18 @@ TEST_F(WkeView, DrawsBlocksFlexBordersAndImagesAtTheirPlaces) {
   EXPECT_EQ(canvas.Count(0xFF00FFu), 30 * 20) << "the image at its intrinsic size; the hidden block not drawn";
 }
 
+TEST_F(WkeView, BackgroundImagesRepeatAndTakeTheirPosition) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"background.html"));
+  Draw();
+  EXPECT_EQ(canvas.Count(0xFF0000u), 60 * 20) << "tiled over the whole box";
+  EXPECT_EQ(canvas.Count(0x00FF00u), 10 * 10) << "drawn once";
+  EXPECT_EQ(canvas.Rgb(55, 45), 0x00FF00u) << "at the right bottom corner: x 50..60, y 40..50";
+  EXPECT_EQ(canvas.Rgb(5, 35), 0xFFFFFFu);
+  EXPECT_EQ(canvas.Count(0x0000FFu), 60 * 10) << "one row, 5 px down";
+  EXPECT_EQ(canvas.Rgb(30, 67), 0x0000FFu);
+  EXPECT_EQ(canvas.Rgb(30, 62), 0xFFFFFFu) << "above the row: the page's white";
+}
+
 TEST_F(WkeView, LinkClickNavigatesAndGoBackReturns) {
   ASSERT_TRUE(LoadAndWait(kBase + L"link1.html"));
   EXPECT_FALSE(wkeCanGoBack(view));
