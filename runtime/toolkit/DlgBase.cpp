@@ -282,10 +282,18 @@ BOOL CDlgBase::OnInitDialog()
         nid.uID = kTrayIconId;
         nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         nid.uCallbackMessage = WM_DUI_TRAY_ICON;
-        nid.hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        // The skin's "trayIcon" (an .ico file under the executable's folder), else the
+        // executable's first icon, else the system's.
+        CString iconFile = DuiSystem::GetConfig(L"trayIcon");
+        if (!iconFile.IsEmpty())
+            nid.hIcon = (HICON)::LoadImageW(nullptr, DuiSystem::GetExePath() + iconFile, IMAGE_ICON,
+                ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE);
+        if (!nid.hIcon)
+            nid.hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
         if (!nid.hIcon)
             nid.hIcon = ::LoadIconW(nullptr, (LPCWSTR)IDI_APPLICATION);
-        lstrcpynW(nid.szTip, m_strTrayTip.IsEmpty() ? (const wchar_t*)m_strTitle : (const wchar_t*)m_strTrayTip, 128);
+        CString tip = !m_strTrayTip.IsEmpty() ? m_strTrayTip : DuiSystem::GetConfig(L"trayTip");
+        lstrcpynW(nid.szTip, tip.IsEmpty() ? (const wchar_t*)m_strTitle : (const wchar_t*)tip, 128);
         m_bTrayAdded = ::Shell_NotifyIconW(NIM_ADD, &nid);
     }
 

@@ -86,3 +86,65 @@ TEST(Drawing, TestSkinAtChosenPixels)
     EXPECT_TRUE(Near(Rgb(dc, 10, 110), 0xFF00FF));
     DuiSystem::RemoveDuiDialog(dlg);
 }
+
+namespace {
+// Handler 0 answering the skin-background requests from a stored choice.
+struct SkinHandler : RecordingHandler {
+    int kind = 1, number = 0, colour = RGB(0, 0, 255);
+    CString file;
+    LRESULT OnDuiMessage(UINT uID, CString name, UINT msg, WPARAM w, LPARAM l) override
+    {
+        RecordingHandler::OnDuiMessage(uID, name, msg, w, l);
+        if (name != L"skin.wnd" || uID != ID_SKIN_WND)
+            return 0;
+        if (msg == 1) {
+            *reinterpret_cast<int*>(w) = kind;
+            return 1;
+        }
+        if (msg == 2 && (w == 0 || w == 1)) {
+            *reinterpret_cast<int*>(l) = w == 0 ? number : colour;
+            return 1;
+        }
+        if (msg == 2 && w == 2) {
+            *reinterpret_cast<CString*>(l) = file;
+            return 1;
+        }
+        if (msg == 3) {
+            kind = (int)w;
+            if (w == 1)
+                colour = (int)l;
+            return 1;
+        }
+        return 0;
+    }
+};
+} // namespace
+
+TEST(Drawing, SkinBackgroundComesFromHandlerZero)
+{
+    TempFolder f;
+    f.Write(L"bk.bmp", MakeBmp(4, 4, [](int, int) { return 0x00FF00u; }));
+    ToolkitFixture fx("<root/>");
+    auto* skin = new SkinHandler;
+    DuiSystem::RegisterHandler(nullptr, skin, L"", FALSE);  // handler 0, bound to nothing
+    const wchar_t* xml = L"<?xml version=\"1.0\"?><dlg width=\"60\" height=\"40\" crbk=\"FFFFFF\" skinbk=\"1\" show=\"0\"><body/></dlg>";
+    struct Case {
+        int kind;
+        CString file;
+        unsigned rgb;
+    } cases[] = {{1, L"", 0x0000FF}, {2, f.Path(L"bk.bmp"), 0x00FF00}, {2, L"missing.bmp", 0xFFFFFF}, {0, L"", 0xFFFFFF}};
+    for (const auto& c : cases) {
+        skin->kind = c.kind;
+        skin->file = c.file;
+        CDlgBase* dlg = DuiSystem::CreateDuiDialog(xml, nullptr, L"", FALSE, 0, TRUE);
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(dlg->Create(dlg->GetIDTemplate(), nullptr));
+        HDC dc = dlg->RenderToBackBuffer();
+        EXPECT_TRUE(Near(Rgb(dc, 30, 20), c.rgb)) << c.kind << ": got " << std::hex << Rgb(dc, 30, 20);
+        DuiSystem::RemoveDuiDialog(dlg);
+    }
+    DuiSystem::SetSkinBackground(1, RGB(1, 2, 3), L"");
+    EXPECT_EQ(skin->kind, 1);
+    EXPECT_EQ(skin->colour, (int)RGB(1, 2, 3));
+    EXPECT_EQ(skin->Count(L"skin.wnd", 3), 1u);
+}
