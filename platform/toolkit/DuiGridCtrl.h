@@ -113,6 +113,26 @@ class CDuiGridCtrl : public CDuiPanel {
   GridRow* GetRowById(const CString& id) const;
   int GetRowIndexById(const CString& id) const;
   GridItem* GetItemRecord(int row, int column) const;
+  // The program's record of a row (GridProgramHooks::pfCreateRowData made it); null for a row
+  // out of range or without one.
+  template <class T>
+  T* GetRowData(int row) const {
+    GridRow* r = GetRowRecord(row);
+    return r ? static_cast<T*>(r->pProgramData.get()) : nullptr;
+  }
+
+  // The program's row fields. Declared here so that pages call them on the grid; defined by
+  // the program's grid additions (controls/), which own the record behind pProgramData. An
+  // index at or past the row count changes nothing.
+  void SetRowUrl(CString text, int row);
+  void SetRowIconPath(CString text, int row);
+  void SetRowSizeText(CString text, int row);
+  void SetRowScoreText(CString text, int row);
+  void SetRowDescription(CString text, int row);
+  void SetRowScoreImage(CString text, int row);
+  void SetRowSoftId(CString text, int row);
+  void SetRowValue(int value, int row);
+  void SetRowTaskId(int value, int row);
   // The row under the mouse: -1 over no row, 0 in an empty grid.
   int GetHotRow() const;
   int GetSelectedRow() const { return m_nSelectRow; }
