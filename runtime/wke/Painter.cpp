@@ -172,6 +172,53 @@ void Painter::PaintText(const ComputedStyle& st, const std::wstring& text, float
   (void)h;
 }
 
+void Painter::PaintInlineBoxes(LayoutBox* block, const LineBox& line) {
+  // Inline elements with a background or border: one box per line around their text, grown by
+  // their padding and border; outer elements first.
+  struct InlineBox {
+    Node* element;
+    int depth;
+    float x0, y0, x1, y1;
+  };
+  std::vector<InlineBox> boxes;
+  for (auto& f : line.fragments) {
+    if (f.kind != Fragment::Text) continue;
+    for (Node* e = f.element; e && e != block->node && e->style && e->style->display == Display::Inline;
+         e = e->parent) {
+      const ComputedStyle& es = *e->style;
+      bool decorated = (es.backgroundColor >> 24) || es.borderWidth[0] > 0 || es.borderWidth[1] > 0 ||
+                       es.borderWidth[2] > 0 || es.borderWidth[3] > 0;
+      if (!decorated || !es.visible) continue;
+      auto it = std::find_if(boxes.begin(), boxes.end(), [&](const InlineBox& ib) { return ib.element == e; });
+      if (it == boxes.end()) {
+        int depth = 0;
+        for (Node* a = e; a; a = a->parent) ++depth;
+        boxes.push_back({e, depth, f.x, f.y, f.x + f.w, f.y + f.h});
+      } else {
+        it->x0 = std::min(it->x0, f.x);
+        it->y0 = std::min(it->y0, f.y);
+        it->x1 = std::max(it->x1, f.x + f.w);
+        it->y1 = std::max(it->y1, f.y + f.h);
+      }
+    }
+  }
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](const InlineBox& a, const InlineBox& c) { return a.depth < c.depth; });
+  for (auto& ib : boxes) {
+    const ComputedStyle& es = *ib.element->style;
+    LayoutBox decor;
+    decor.style = &es;
+    for (int i = 0; i < 4; ++i) decor.border[i] = es.borderWidth[i];
+    float padT = es.padding[0].Resolve(0), padR = es.padding[1].Resolve(0), padB = es.padding[2].Resolve(0),
+          padL = es.padding[3].Resolve(0);
+    decor.x = ib.x0 - padL - decor.border[3];
+    decor.y = ib.y0 - padT - decor.border[0];
+    decor.w = ib.x1 - ib.x0 + padL + padR + decor.border[1] + decor.border[3];
+    decor.h = ib.y1 - ib.y0 + padT + padB + decor.border[0] + decor.border[2];
+    PaintBackground(&decor);
+  }
+}
+
 void Painter::PaintBox(LayoutBox* b) {
   const ComputedStyle& st = *b->style;
   if (st.visible) PaintBackground(b);
@@ -208,18 +255,13 @@ void Painter::PaintBox(LayoutBox* b) {
   }
   for (auto& c : b->children) PaintBox(c.get());
   for (auto& line : b->lines) {
+    PaintInlineBoxes(b, line);
     for (auto& f : line.fragments) {
       if (f.kind == Fragment::Atomic) {
         PaintBox(f.box);
         continue;
       }
       if (!f.style->visible) continue;
-      // An inline element's own background behind its text.
-      const ComputedStyle* es = f.element && f.element->style ? f.element->style.get() : nullptr;
-      if (es && es->display == Display::Inline && (es->backgroundColor >> 24)) {
-        SolidBrush bg(ToColor(es->backgroundColor));
-        m_g.FillRectangle(&bg, RectF(f.x, f.y, f.w, f.h));
-      }
       PaintText(*f.style, f.text, f.x, f.y, f.w, f.h);
     }
   }

@@ -17,6 +17,7 @@ namespace wke {
 
 class FontCache;
 struct LayoutBox;
+struct LineBox;
 struct ComputedStyle;
 
 using ImageLookup = std::function<Gdiplus::Image*(const std::wstring& url)>;
@@ -34,6 +35,7 @@ class Painter {
  private:
   void PaintBox(LayoutBox* b);
   void PaintBackground(LayoutBox* b);
+  void PaintInlineBoxes(LayoutBox* block, const LineBox& line);
   void PaintText(const ComputedStyle& st, const std::wstring& text, float x, float y, float w, float h);
 
   Gdiplus::Graphics& m_g;

@@ -96,6 +96,14 @@ TEST_F(WkeView, BackgroundImagesRepeatAndTakeTheirPosition) {
   EXPECT_EQ(canvas.Count(0x0000FFu), 60 * 10) << "one row, 5 px down";
   EXPECT_EQ(canvas.Rgb(30, 67), 0x0000FFu);
   EXPECT_EQ(canvas.Rgb(30, 62), 0xFFFFFFu) << "above the row: the page's white";
+  // An inline badge: its padding (6 px left of the text, inside a 1 px border) is painted.
+  int row = -1;
+  for (int y = 80; y < kH && row < 0; ++y)
+    if (canvas.Rgb(3, y) == 0xFF00FFu) row = y;
+  ASSERT_GT(row, 80) << "the badge's padding is drawn";
+  EXPECT_EQ(canvas.Rgb(0, row + 2), 0x000000u) << "its left border";
+  EXPECT_EQ(canvas.Rgb(6, row + 2), 0xFF00FFu);
+  EXPECT_EQ(canvas.Rgb(3, row - 2), 0xFFFFFFu);
 }
 
 TEST_F(WkeView, LinkClickNavigatesAndGoBackReturns) {
