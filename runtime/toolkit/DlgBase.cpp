@@ -300,7 +300,8 @@ BOOL CDlgBase::OnInitDialog()
     // The root handler starts now, while the window exists but before it is shown.
     if (m_pDuiHandler && m_pDuiHandler->IsBindingAlive())
         m_pDuiHandler->OnInit();
-    if (m_bShowWindow && !m_modal)
+    // Shown only now, so that the first paint finds every control placed and initialised.
+    if (m_bShowWindow)
         ::ShowWindow(m_hWnd, SW_SHOW);
     return TRUE;
 }

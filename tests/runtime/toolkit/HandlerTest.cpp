@@ -202,3 +202,42 @@ TEST_F(HandlerTest, OkButtonAndMouseReportsThroughTheWindow)
     DuiSystem::RemoveDuiDialog(modal);
     EXPECT_EQ(DuiSystem::ShowDuiDialog(L"no_such_dialog", nullptr, L"", TRUE), 0);
 }
+
+TEST_F(HandlerTest, TabStopsKeysHoverAndLeave)
+{
+    CDlgBase* keys = DuiSystem::CreateDuiDialog(
+        L"<?xml version=\"1.0\"?><dlg width=\"200\" height=\"100\" show=\"0\"><body>"
+        L"<button name=\"one\" pos=\"0,0,50,50\" tabstop=\"1\"/>"
+        L"<button name=\"skipped\" pos=\"50,0,100,50\"/>"
+        L"<button name=\"two\" pos=\"100,0,150,50\" tabstop=\"1\" duimsg=\"mousemove,keydown\"/>"
+        L"</body></dlg>",
+        nullptr, L"", FALSE, 0, TRUE);
+    ASSERT_NE(keys, nullptr);
+    auto* h = new RecordingHandler;
+    DuiSystem::RegisterHandler(keys, h, L"", FALSE);
+    ASSERT_TRUE(keys->Create(keys->GetIDTemplate(), nullptr));
+    keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"one"));
+    keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"two"));
+    keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"one"));  // wraps round
+    keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    keys->SendMessage(WM_KEYDOWN, VK_SPACE, 0);  // a focused button clicks on Space
+    EXPECT_EQ(h->Count(L"two", MSG_KEY_DOWN), 1u);
+    EXPECT_EQ(h->Count(L"two", MSG_BUTTON_UP), 1u);
+
+    keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(120, 20));
+    keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(125, 25));
+    EXPECT_EQ(keys->GetHoverControl(), keys->FindControl(L"two"));
+    EXPECT_EQ(h->Count(L"two", MSG_MOUSE_MOVE), 2u);
+    keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+    EXPECT_EQ(h->Count(L"two", MSG_MOUSE_LEAVE), 1u);
+    EXPECT_EQ(h->Count(L"one", MSG_MOUSE_MOVE), 0u);  // no "mousemove" on "one"
+    EXPECT_EQ(keys->GetHoverControl(), keys->FindControl(L"one"));
+    // A press where no control lies clears the focus.
+    keys->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 90));
+    keys->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(190, 90));
+    EXPECT_EQ(keys->GetFocusControl(), nullptr);
+    DuiSystem::RemoveDuiDialog(keys);
+}
