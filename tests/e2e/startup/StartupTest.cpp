@@ -222,7 +222,8 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
     c.SavePng(ShotPath(pages[i].shot));
     EXPECT_TRUE(selected) << "tab " << i << " shows no selection";
     for (int other = 0; other < 5; ++other) {
-      if (other != i) EXPECT_LT((c.At(10 + 80 * other + 6, 12) >> 16) & 0xFF, 0x40u) << "tab " << other;
+      if (other == i) continue;
+      EXPECT_LT((c.At(10 + 80 * other + 6, 12) >> 16) & 0xFF, 0x40u) << "tab " << other;
     }
     EXPECT_TRUE(ColourNear(c.At(5, 5), 0x1E88E5, 24)) << "caption band";
     pages[i].check(c);
