@@ -246,6 +246,10 @@ TEST_F(WkeView, ThrowingAndEndlessScriptsAreStoppedAndThePageStillShows) {
   ASSERT_TRUE(LoadAndWait(kBase + L"errors.html"));
   EXPECT_EQ(Title(), L"after") << "later scripts still run";
   EXPECT_TRUE(LogHas(L"boom from page"));
+  EXPECT_TRUE(LogHas(L"image failed to load: HTTP 404"));
+  EXPECT_TRUE(LogHas(L"image cannot be decoded"));
+  EXPECT_TRUE(LogHas(L"script failed to load"));
+  EXPECT_TRUE(LogHas(L"style sheet failed to load"));
   // The endless timer callback is stopped too; the loop keeps answering meanwhile.
   PumpFor(200);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
