@@ -2,14 +2,14 @@
 // application object.
 #pragma once
 
-#include "platform/framework/String.h"
-#include "platform/framework/Point.h"
-#include "platform/framework/Size.h"
-#include "platform/framework/Rect.h"
-#include "platform/framework/Wnd.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/Edit.h"
+#include "platform/framework/Point.h"
+#include "platform/framework/Rect.h"
+#include "platform/framework/Size.h"
+#include "platform/framework/String.h"
 #include "platform/framework/WinApp.h"
+#include "platform/framework/Wnd.h"
 
 // The dialog template of the empty host window of every skinned dialog.
 #define IDD_VANDREL_HOST 102

@@ -6,84 +6,84 @@
 #include <windows.h>
 
 class CString {
-public:
-    CString();
-    CString(const CString& other);
-    CString(CString&& other) noexcept;
-    CString(const wchar_t* text);
-    CString(const wchar_t* text, int length);
-    // Narrow text in the ANSI code page.
-    CString(const char* text);
-    CString(wchar_t ch, int repeat = 1);
-    ~CString();
+ public:
+  CString();
+  CString(const CString& other);
+  CString(CString&& other) noexcept;
+  CString(const wchar_t* text);
+  CString(const wchar_t* text, int length);
+  // Narrow text in the ANSI code page.
+  CString(const char* text);
+  CString(wchar_t ch, int repeat = 1);
+  ~CString();
 
-    CString& operator=(const CString& other);
-    CString& operator=(CString&& other) noexcept;
-    CString& operator=(const wchar_t* text);
-    CString& operator=(const char* text);
-    CString& operator=(wchar_t ch);
+  CString& operator=(const CString& other);
+  CString& operator=(CString&& other) noexcept;
+  CString& operator=(const wchar_t* text);
+  CString& operator=(const char* text);
+  CString& operator=(wchar_t ch);
 
-    int GetLength() const;
-    bool IsEmpty() const { return GetLength() == 0; }
-    void Empty();
-    operator const wchar_t*() const { return GetString(); }
-    const wchar_t* GetString() const;
-    wchar_t GetAt(int index) const;
-    wchar_t operator[](int index) const { return GetAt(index); }
-    void SetAt(int index, wchar_t ch);
+  int GetLength() const;
+  bool IsEmpty() const { return GetLength() == 0; }
+  void Empty();
+  operator const wchar_t*() const { return GetString(); }
+  const wchar_t* GetString() const;
+  wchar_t GetAt(int index) const;
+  wchar_t operator[](int index) const { return GetAt(index); }
+  void SetAt(int index, wchar_t ch);
 
-    // A writable buffer of at least minLength characters plus a terminator; ReleaseBuffer
-    // takes the length up to the first zero (or the given length).
-    wchar_t* GetBuffer(int minLength = 0);
-    wchar_t* GetBufferSetLength(int length);
-    void ReleaseBuffer(int newLength = -1);
+  // A writable buffer of at least minLength characters plus a terminator; ReleaseBuffer
+  // takes the length up to the first zero (or the given length).
+  wchar_t* GetBuffer(int minLength = 0);
+  wchar_t* GetBufferSetLength(int length);
+  void ReleaseBuffer(int newLength = -1);
 
-    CString& operator+=(const CString& text);
-    CString& operator+=(const wchar_t* text);
-    CString& operator+=(wchar_t ch);
-    void Append(const wchar_t* text, int length);
-    void AppendChar(wchar_t ch) { *this += ch; }
+  CString& operator+=(const CString& text);
+  CString& operator+=(const wchar_t* text);
+  CString& operator+=(wchar_t ch);
+  void Append(const wchar_t* text, int length);
+  void AppendChar(wchar_t ch) { *this += ch; }
 
-    void Format(const wchar_t* format, ...);
-    void AppendFormat(const wchar_t* format, ...);
-    void FormatV(const wchar_t* format, va_list args);
+  void Format(const wchar_t* format, ...);
+  void AppendFormat(const wchar_t* format, ...);
+  void FormatV(const wchar_t* format, va_list args);
 
-    int Compare(const wchar_t* text) const;
-    int CompareNoCase(const wchar_t* text) const;
-    int Find(const wchar_t* sub, int start = 0) const;
-    int Find(wchar_t ch, int start = 0) const;
-    int ReverseFind(wchar_t ch) const;
-    int FindOneOf(const wchar_t* chars) const;
-    CString Left(int count) const;
-    CString Right(int count) const;
-    CString Mid(int first) const;
-    CString Mid(int first, int count) const;
-    CString Tokenize(const wchar_t* delimiters, int& start) const;
-    CString& MakeLower();
-    CString& MakeUpper();
-    CString& Trim();
-    CString& TrimLeft();
-    CString& TrimRight();
-    CString& Trim(wchar_t ch);
-    CString& TrimLeft(wchar_t ch);
-    CString& TrimRight(wchar_t ch);
-    int Replace(const wchar_t* oldText, const wchar_t* newText);
-    int Replace(wchar_t oldCh, wchar_t newCh);
-    int Remove(wchar_t ch);
-    int Insert(int index, const wchar_t* text);
-    int Insert(int index, wchar_t ch);
-    int Delete(int index, int count = 1);
+  int Compare(const wchar_t* text) const;
+  int CompareNoCase(const wchar_t* text) const;
+  int Find(const wchar_t* sub, int start = 0) const;
+  int Find(wchar_t ch, int start = 0) const;
+  int ReverseFind(wchar_t ch) const;
+  int FindOneOf(const wchar_t* chars) const;
+  CString Left(int count) const;
+  CString Right(int count) const;
+  CString Mid(int first) const;
+  CString Mid(int first, int count) const;
+  CString Tokenize(const wchar_t* delimiters, int& start) const;
+  CString& MakeLower();
+  CString& MakeUpper();
+  CString& Trim();
+  CString& TrimLeft();
+  CString& TrimRight();
+  CString& Trim(wchar_t ch);
+  CString& TrimLeft(wchar_t ch);
+  CString& TrimRight(wchar_t ch);
+  int Replace(const wchar_t* oldText, const wchar_t* newText);
+  int Replace(wchar_t oldCh, wchar_t newCh);
+  int Remove(wchar_t ch);
+  int Insert(int index, const wchar_t* text);
+  int Insert(int index, wchar_t ch);
+  int Delete(int index, int count = 1);
 
-    // For tests and diagnostics: how many strings share this buffer (0 for the empty string).
-    long GetRefCount() const;
+  // For tests and diagnostics: how many strings share this buffer (0 for the empty string).
+  long GetRefCount() const;
 
-private:
-    struct Block;
-    Block* m_block = nullptr;
+ private:
+  struct Block;
+  Block* m_block = nullptr;
 
-    void Release();
-    void MakeUnique(int capacity);
-    void SetText(const wchar_t* text, int length);
+  void Release();
+  void MakeUnique(int capacity);
+  void SetText(const wchar_t* text, int length);
 };
 
 CString operator+(const CString& a, const CString& b);

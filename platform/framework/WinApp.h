@@ -6,28 +6,28 @@
 #include "platform/framework/String.h"
 
 class CWinApp {
-public:
-    explicit CWinApp(const wchar_t* appName = nullptr);
-    virtual ~CWinApp();
-    CWinApp(const CWinApp&) = delete;
-    CWinApp& operator=(const CWinApp&) = delete;
+ public:
+  explicit CWinApp(const wchar_t* appName = nullptr);
+  virtual ~CWinApp();
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
 
-    virtual BOOL InitInstance() { return TRUE; }
-    // Pumps messages until WM_QUIT; returns ExitInstance's code.
-    virtual int Run();
-    virtual int ExitInstance() { return m_exitCode; }
-    virtual BOOL OnIdle(LONG) { return FALSE; }
+  virtual BOOL InitInstance() { return TRUE; }
+  // Pumps messages until WM_QUIT; returns ExitInstance's code.
+  virtual int Run();
+  virtual int ExitInstance() { return m_exitCode; }
+  virtual BOOL OnIdle(LONG) { return FALSE; }
 
-    // The registry key under HKEY_CURRENT_USER\Software for the framework's profile functions.
-    void SetRegistryKey(const wchar_t* company);
-    CString GetRegistryKey() const { return m_registryKey; }
+  // The registry key under HKEY_CURRENT_USER\Software for the framework's profile functions.
+  void SetRegistryKey(const wchar_t* company);
+  CString GetRegistryKey() const { return m_registryKey; }
 
-    HINSTANCE m_hInstance = nullptr;
-    CString m_appName;
-    int m_exitCode = 0;
+  HINSTANCE m_hInstance = nullptr;
+  CString m_appName;
+  int m_exitCode = 0;
 
-private:
-    CString m_registryKey;
+ private:
+  CString m_registryKey;
 };
 
 CWinApp* AfxGetApp();

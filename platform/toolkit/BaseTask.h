@@ -6,10 +6,10 @@
 namespace DuiVision {
 
 class IBaseTask {
-public:
-    virtual ~IBaseTask() = default;
-    // Runs on the task thread.
-    virtual void TaskProcess() = 0;
+ public:
+  virtual ~IBaseTask() = default;
+  // Runs on the task thread.
+  virtual void TaskProcess() = 0;
 };
 
-} // namespace DuiVision
+}  // namespace DuiVision

@@ -5,8 +5,8 @@
 #include "platform/toolkit/DuiButton.h"
 
 class CDuiArea : public CDuiButton {
-    DUI_DECLARE_CONTROL_CLASS(CDuiArea, L"area")
-public:
-    CDuiArea(HWND hWnd, CDuiObject* parent);
-    void Draw(HDC hDC, CRect rcUpdate) override;
+  DUI_DECLARE_CONTROL_CLASS(CDuiArea, L"area")
+ public:
+  CDuiArea(HWND hWnd, CDuiObject* parent);
+  void Draw(HDC hDC, CRect rcUpdate) override;
 };

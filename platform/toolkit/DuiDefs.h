@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <cstddef>
 
 // Control event codes (the msg argument of CDuiHandler::OnDuiMessage).
@@ -51,26 +52,26 @@
 
 // Horizontal ("align") and vertical ("valign") text and image alignment.
 enum {
-    Align_Left = 0x2000,
-    Align_Center = 0x4000,
-    Align_Right = 0x8000,
+  Align_Left = 0x2000,
+  Align_Center = 0x4000,
+  Align_Right = 0x8000,
 };
 enum {
-    VAlign_Top = 0x0800,
-    VAlign_Middle = 0x1000,
-    VAlign_Bottom = 0x0400,
+  VAlign_Top = 0x0800,
+  VAlign_Middle = 0x1000,
+  VAlign_Bottom = 0x0400,
 };
 
 // The hand-over record at the start of the shared mapping.
 struct DUI_INTERPROCESS_MSG {
-    wchar_t wAppName[128];      // the sender's "appMutex" value
-    int uControlID;             // always 100
-    wchar_t wControlName[64];   // zero: the receiver reads an empty name
-    int uMsg;                   // message code
-    int uAppID;                 // application id
-    int uExtra;                 // extra value
-    wchar_t wInfo[10240];       // the hand-over text
-    int uReserved;              // zero
+  wchar_t wAppName[128];     // the sender's "appMutex" value
+  int uControlID;            // always 100
+  wchar_t wControlName[64];  // zero: the receiver reads an empty name
+  int uMsg;                  // message code
+  int uAppID;                // application id
+  int uExtra;                // extra value
+  wchar_t wInfo[10240];      // the hand-over text
+  int uReserved;             // zero
 };
 static_assert(offsetof(DUI_INTERPROCESS_MSG, wAppName) == 0, "hand-over layout");
 static_assert(offsetof(DUI_INTERPROCESS_MSG, uControlID) == 256, "hand-over layout");

@@ -5,13 +5,13 @@
 #include "platform/toolkit/ControlBaseFont.h"
 
 class CDuiFrame : public CControlBaseFont {
-    DUI_DECLARE_CONTROL_CLASS(CDuiFrame, L"frame")
-public:
-    CDuiFrame(HWND hWnd, CDuiObject* parent);
-    HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
-    void Draw(HDC hDC, CRect rcUpdate) override;
+  DUI_DECLARE_CONTROL_CLASS(CDuiFrame, L"frame")
+ public:
+  CDuiFrame(HWND hWnd, CDuiObject* parent);
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  void Draw(HDC hDC, CRect rcUpdate) override;
 
-protected:
-    Gdiplus::ARGB m_clrFrame = 0;
-    int m_nFrameWidth = 1;
+ protected:
+  Gdiplus::ARGB m_clrFrame = 0;
+  int m_nFrameWidth = 1;
 };

@@ -5,7 +5,7 @@
 #include "platform/toolkit/DuiButton.h"
 
 class CDuiImageButton : public CDuiButton {
-    DUI_DECLARE_CONTROL_CLASS(CDuiImageButton, L"imgbtn")
-public:
-    CDuiImageButton(HWND hWnd, CDuiObject* parent);
+  DUI_DECLARE_CONTROL_CLASS(CDuiImageButton, L"imgbtn")
+ public:
+  CDuiImageButton(HWND hWnd, CDuiObject* parent);
 };

@@ -6,13 +6,13 @@
 #include "platform/toolkit/ControlBaseFont.h"
 
 class CDuiImageString : public CControlBaseFont {
-    DUI_DECLARE_CONTROL_CLASS(CDuiImageString, L"imgstr")
-public:
-    CDuiImageString(HWND hWnd, CDuiObject* parent);
-    HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
-    void Draw(HDC hDC, CRect rcUpdate) override;
+  DUI_DECLARE_CONTROL_CLASS(CDuiImageString, L"imgstr")
+ public:
+  CDuiImageString(HWND hWnd, CDuiObject* parent);
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  void Draw(HDC hDC, CRect rcUpdate) override;
 
-protected:
-    CString m_strMask = L"0123456789";
-    int m_nSpace = 0;
+ protected:
+  CString m_strMask = L"0123456789";
+  int m_nSpace = 0;
 };

@@ -6,13 +6,13 @@
 #include "platform/toolkit/DuiPanel.h"
 
 class CDuiLayout : public CDuiPanel {
-    DUI_DECLARE_CONTROL_CLASS(CDuiLayout, L"layout")
-public:
-    CDuiLayout(HWND hWnd, CDuiObject* parent);
-    HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
-    void SetControlRect(CRect rc) override;
+  DUI_DECLARE_CONTROL_CLASS(CDuiLayout, L"layout")
+ public:
+  CDuiLayout(HWND hWnd, CDuiObject* parent);
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  void SetControlRect(CRect rc) override;
 
-protected:
-    BOOL m_bHorizontal = FALSE;
-    int m_nGap = 0;
+ protected:
+  BOOL m_bHorizontal = FALSE;
+  int m_nGap = 0;
 };

@@ -5,14 +5,14 @@
 #include "platform/toolkit/DuiButton.h"
 
 class CDuiLinkButton : public CDuiButton {
-    DUI_DECLARE_CONTROL_CLASS(CDuiLinkButton, L"linkbtn")
-public:
-    CDuiLinkButton(HWND hWnd, CDuiObject* parent);
-    HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
-    void Draw(HDC hDC, CRect rcUpdate) override;
-    BOOL OnLButtonUp(UINT nFlags, CPoint point) override;
-    CString GetLink() const { return m_strLink; }
+  DUI_DECLARE_CONTROL_CLASS(CDuiLinkButton, L"linkbtn")
+ public:
+  CDuiLinkButton(HWND hWnd, CDuiObject* parent);
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  void Draw(HDC hDC, CRect rcUpdate) override;
+  BOOL OnLButtonUp(UINT nFlags, CPoint point) override;
+  CString GetLink() const { return m_strLink; }
 
-protected:
-    CString m_strLink;
+ protected:
+  CString m_strLink;
 };

@@ -6,17 +6,17 @@
 #include "platform/toolkit/DuiButton.h"
 
 class CDuiPlainControl : public CDuiButton {
-public:
-    CDuiPlainControl(HWND hWnd, CDuiObject* parent) : CDuiButton(hWnd, parent) {}
-    void Draw(HDC hDC, CRect rcUpdate) override;
+ public:
+  CDuiPlainControl(HWND hWnd, CDuiObject* parent) : CDuiButton(hWnd, parent) {}
+  void Draw(HDC hDC, CRect rcUpdate) override;
 };
 
-#define DUI_PLAIN_CONTROL(cls, tag)                                                                \
-    class cls : public CDuiPlainControl {                                                          \
-        DUI_DECLARE_CONTROL_CLASS(cls, tag)                                                        \
-    public:                                                                                        \
-        cls(HWND hWnd, CDuiObject* parent) : CDuiPlainControl(hWnd, parent) {}                     \
-    };
+#define DUI_PLAIN_CONTROL(cls, tag)                                        \
+  class cls : public CDuiPlainControl {                                    \
+    DUI_DECLARE_CONTROL_CLASS(cls, tag)                                    \
+   public:                                                                 \
+    cls(HWND hWnd, CDuiObject* parent) : CDuiPlainControl(hWnd, parent) {} \
+  };
 
 DUI_PLAIN_CONTROL(CDuiNativeWnd, L"nativewnd")
 DUI_PLAIN_CONTROL(CDuiRichEdit, L"richedit")

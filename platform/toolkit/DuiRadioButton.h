@@ -5,17 +5,17 @@
 #include "platform/toolkit/DuiCheckButton.h"
 
 class CDuiRadioButton : public CDuiCheckButton {
-    DUI_DECLARE_CONTROL_CLASS(CDuiRadioButton, L"radiobtn")
-public:
-    CDuiRadioButton(HWND hWnd, CDuiObject* parent);
-    // Adds "group" and "value".
-    HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
-    BOOL OnLButtonUp(UINT nFlags, CPoint point) override;
-    void SetCheck(BOOL check) override;
-    CString GetGroupName() const { return m_strGroup; }
-    CString GetValue() const { return m_strValue; }
+  DUI_DECLARE_CONTROL_CLASS(CDuiRadioButton, L"radiobtn")
+ public:
+  CDuiRadioButton(HWND hWnd, CDuiObject* parent);
+  // Adds "group" and "value".
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  BOOL OnLButtonUp(UINT nFlags, CPoint point) override;
+  void SetCheck(BOOL check) override;
+  CString GetGroupName() const { return m_strGroup; }
+  CString GetValue() const { return m_strValue; }
 
-protected:
-    CString m_strGroup;
-    CString m_strValue;
+ protected:
+  CString m_strGroup;
+  CString m_strValue;
 };

@@ -5,14 +5,14 @@
 #include "platform/toolkit/ControlBase.h"
 
 class CDuiRectangle : public CControlBase {
-    DUI_DECLARE_CONTROL_CLASS(CDuiRectangle, L"rect")
-public:
-    CDuiRectangle(HWND hWnd, CDuiObject* parent);
-    HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
-    void Draw(HDC hDC, CRect rcUpdate) override;
+  DUI_DECLARE_CONTROL_CLASS(CDuiRectangle, L"rect")
+ public:
+  CDuiRectangle(HWND hWnd, CDuiObject* parent);
+  HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
+  void Draw(HDC hDC, CRect rcUpdate) override;
 
-protected:
-    Gdiplus::ARGB m_clrBk = 0;
-    Gdiplus::ARGB m_clrFrame = 0;
-    int m_nFrameWidth = 1;
+ protected:
+  Gdiplus::ARGB m_clrBk = 0;
+  Gdiplus::ARGB m_clrFrame = 0;
+  int m_nFrameWidth = 1;
 };

@@ -5,8 +5,8 @@
 #include "platform/toolkit/DuiButton.h"
 
 class CDuiTextButton : public CDuiButton {
-    DUI_DECLARE_CONTROL_CLASS(CDuiTextButton, L"textbtn")
-public:
-    CDuiTextButton(HWND hWnd, CDuiObject* parent);
-    void Draw(HDC hDC, CRect rcUpdate) override;
+  DUI_DECLARE_CONTROL_CLASS(CDuiTextButton, L"textbtn")
+ public:
+  CDuiTextButton(HWND hWnd, CDuiObject* parent);
+  void Draw(HDC hDC, CRect rcUpdate) override;
 };

@@ -2,10 +2,11 @@
 // of image frames and nine-grids, text measurement and the vertical alpha fade.
 #pragma once
 
-#include "platform/framework/Afx.h"
-#include "platform/toolkit/GdiPlus.h"
 #include <pugixml.hpp>
 #include <string>
+
+#include "platform/framework/Afx.h"
+#include "platform/toolkit/GdiPlus.h"
 
 // A colour text: with a comma, decimal "r,g,b" (alpha 255) or "a,r,g,b"; otherwise six hex
 // digits RRGGBB (alpha 255; a pair that is not hex gives 0). An empty text gives 0 (no colour).
@@ -22,18 +23,18 @@ CString DuiUtf8ToWide(const char* text, int length = -1);
 std::string DuiWideToUtf8(const wchar_t* text);
 
 // Draws frame `frame` of an image strip of `frameCount` frames side by side into dest, scaled.
-void DrawImageFrame(Gdiplus::Graphics& g, Gdiplus::Image* image, const Gdiplus::Rect& dest,
-    int frame = 0, int frameCount = 1);
+void DrawImageFrame(Gdiplus::Graphics& g, Gdiplus::Image* image, const Gdiplus::Rect& dest, int frame = 0,
+                    int frameCount = 1);
 // Draws one frame as a nine-grid: corners of `corner` pixels stay unscaled, edges and centre
 // stretch. cornerX/cornerY larger than half a side are reduced to fit.
-void DrawImageFrameNineGrid(Gdiplus::Graphics& g, Gdiplus::Image* image, const Gdiplus::Rect& dest,
-    int frame, int frameCount, int cornerX, int cornerY);
+void DrawImageFrameNineGrid(Gdiplus::Graphics& g, Gdiplus::Image* image, const Gdiplus::Rect& dest, int frame,
+                            int frameCount, int cornerX, int cornerY);
 // The width and height the text takes in the font on one line (no wrapping).
 Gdiplus::SizeF MeasureTextPathSize(Gdiplus::Graphics& g, Gdiplus::Font& font, const wchar_t* text);
 // Blends the source area onto the destination with a constant alpha that goes from
 // 255 × (100 − topPercent) / 100 at the top row to 255 × (100 − bottomPercent) / 100 at the last.
-void AlphaBlendVerticalFade(HDC dest, int x, int y, int width, int height, HDC src, int srcX,
-    int srcY, int topPercent, int bottomPercent);
+void AlphaBlendVerticalFade(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int topPercent,
+                            int bottomPercent);
 // A GDI+ string format for an "align"/"valign" pair; trimming by word with an ellipsis.
 void DuiMakeStringFormat(Gdiplus::StringFormat& format, UINT align, UINT valign, BOOL wrap);
 // "left"/"center"/"right" and "top"/"middle"/"bottom".
@@ -51,4 +52,4 @@ void DuiFrameRect(HDC hDC, const CRect& rc, Gdiplus::ARGB color, int width = 1);
 HFONT DuiGetCachedGdiFont(const wchar_t* face, int size, int style);
 // Opaque text with GDI into hDC (clipped to rc): alignment, ellipsis, optional wrapping.
 void DuiDrawTextGdi(HDC hDC, const wchar_t* text, const CRect& rc, const wchar_t* face, int size, int style,
-    Gdiplus::ARGB color, UINT align, UINT valign, BOOL wrap);
+                    Gdiplus::ARGB color, UINT align, UINT valign, BOOL wrap);

@@ -2,6 +2,7 @@
 // turns off as macros (NOMINMAX); this brings them in as names GDI+ can find.
 #pragma once
 
+// clang-format off
 #include <windows.h>
 #include <algorithm>
 namespace Gdiplus {
@@ -10,3 +11,4 @@ using std::min;
 }
 #include <objidl.h>
 #include <gdiplus.h>
+// clang-format on

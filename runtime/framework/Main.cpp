@@ -2,7 +2,6 @@
 // Linked into Vandrel.exe through the object library vandrel_framework_main.
 #include "platform/framework/WinApp.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCmd)
-{
-    return AfxWinMain(instance, commandLine, showCmd);
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCmd) {
+  return AfxWinMain(instance, commandLine, showCmd);
 }

@@ -5,19 +5,19 @@
 #include "platform/framework/String.h"
 
 class DuiLog {
-public:
-    DuiLog(const CString& path, int level, int maxKiB, int fileCount);
-    ~DuiLog();
-    void Write(int level, const wchar_t* text);
-    int GetLevel() const { return m_level; }
-    CString GetPath() const { return m_path; }
+ public:
+  DuiLog(const CString& path, int level, int maxKiB, int fileCount);
+  ~DuiLog();
+  void Write(int level, const wchar_t* text);
+  int GetLevel() const { return m_level; }
+  CString GetPath() const { return m_path; }
 
-private:
-    void Rotate();
-    CString m_path;
-    int m_level = 1;
-    long long m_maxBytes = 1024 * 1024;
-    int m_fileCount = 3;
-    HANDLE m_file = INVALID_HANDLE_VALUE;
-    CRITICAL_SECTION m_cs;
+ private:
+  void Rotate();
+  CString m_path;
+  int m_level = 1;
+  long long m_maxBytes = 1024 * 1024;
+  int m_fileCount = 3;
+  HANDLE m_file = INVALID_HANDLE_VALUE;
+  CRITICAL_SECTION m_cs;
 };

@@ -4,95 +4,82 @@
 #include <objbase.h>
 #include <process.h>
 
-TaskThread::TaskThread()
-{
-    InitializeCriticalSection(&m_cs);
-    m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    unsigned id = 0;
-    m_thread = (HANDLE)_beginthreadex(nullptr, 0, &TaskThread::Main, this, 0, &id);
-    m_threadId = id;
+TaskThread::TaskThread() {
+  InitializeCriticalSection(&m_cs);
+  m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  unsigned id = 0;
+  m_thread = (HANDLE)_beginthreadex(nullptr, 0, &TaskThread::Main, this, 0, &id);
+  m_threadId = id;
 }
 
-TaskThread::~TaskThread()
-{
-    EnterCriticalSection(&m_cs);
-    m_stop = true;
-    LeaveCriticalSection(&m_cs);
+TaskThread::~TaskThread() {
+  EnterCriticalSection(&m_cs);
+  m_stop = true;
+  LeaveCriticalSection(&m_cs);
+  SetEvent(m_event);
+  if (m_thread) {
+    // A task that hangs must not hang shut-down for ever.
+    if (WaitForSingleObject(m_thread, 10000) != WAIT_OBJECT_0) TerminateThread(m_thread, 1);
+    CloseHandle(m_thread);
+  }
+  for (auto* t : m_queue) delete t;
+  CloseHandle(m_event);
+  DeleteCriticalSection(&m_cs);
+}
+
+void TaskThread::Queue(DuiVision::IBaseTask* task) {
+  if (!task) return;
+  EnterCriticalSection(&m_cs);
+  bool accepted = !m_stop;
+  if (accepted) m_queue.push_back(task);
+  LeaveCriticalSection(&m_cs);
+  if (accepted)
     SetEvent(m_event);
-    if (m_thread) {
-        // A task that hangs must not hang shut-down for ever.
-        if (WaitForSingleObject(m_thread, 10000) != WAIT_OBJECT_0)
-            TerminateThread(m_thread, 1);
-        CloseHandle(m_thread);
-    }
-    for (auto* t : m_queue)
-        delete t;
-    CloseHandle(m_event);
-    DeleteCriticalSection(&m_cs);
+  else
+    delete task;
 }
 
-void TaskThread::Queue(DuiVision::IBaseTask* task)
-{
-    if (!task)
-        return;
+BOOL TaskThread::WaitIdle(DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
     EnterCriticalSection(&m_cs);
-    bool accepted = !m_stop;
-    if (accepted)
-        m_queue.push_back(task);
+    bool idle = m_queue.empty() && !m_busy;
     LeaveCriticalSection(&m_cs);
-    if (accepted)
-        SetEvent(m_event);
-    else
-        delete task;
+    if (idle) return TRUE;
+    if (GetTickCount() - start > timeoutMs) return FALSE;
+    Sleep(5);
+  }
 }
 
-BOOL TaskThread::WaitIdle(DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        EnterCriticalSection(&m_cs);
-        bool idle = m_queue.empty() && !m_busy;
-        LeaveCriticalSection(&m_cs);
-        if (idle)
-            return TRUE;
-        if (GetTickCount() - start > timeoutMs)
-            return FALSE;
-        Sleep(5);
+unsigned __stdcall TaskThread::Main(void* self) {
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  static_cast<TaskThread*>(self)->Run();
+  if (SUCCEEDED(hr)) CoUninitialize();
+  return 0;
+}
+
+void TaskThread::Run() {
+  for (;;) {
+    DuiVision::IBaseTask* task = nullptr;
+    EnterCriticalSection(&m_cs);
+    if (m_stop) {
+      LeaveCriticalSection(&m_cs);
+      return;
     }
-}
-
-unsigned __stdcall TaskThread::Main(void* self)
-{
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    static_cast<TaskThread*>(self)->Run();
-    if (SUCCEEDED(hr))
-        CoUninitialize();
-    return 0;
-}
-
-void TaskThread::Run()
-{
-    for (;;) {
-        DuiVision::IBaseTask* task = nullptr;
-        EnterCriticalSection(&m_cs);
-        if (m_stop) {
-            LeaveCriticalSection(&m_cs);
-            return;
-        }
-        if (!m_queue.empty()) {
-            task = m_queue.front();
-            m_queue.pop_front();
-            m_busy = true;
-        }
-        LeaveCriticalSection(&m_cs);
-        if (!task) {
-            WaitForSingleObject(m_event, INFINITE);
-            continue;
-        }
-        task->TaskProcess();
-        delete task;
-        EnterCriticalSection(&m_cs);
-        m_busy = false;
-        LeaveCriticalSection(&m_cs);
+    if (!m_queue.empty()) {
+      task = m_queue.front();
+      m_queue.pop_front();
+      m_busy = true;
     }
+    LeaveCriticalSection(&m_cs);
+    if (!task) {
+      WaitForSingleObject(m_event, INFINITE);
+      continue;
+    }
+    task->TaskProcess();
+    delete task;
+    EnterCriticalSection(&m_cs);
+    m_busy = false;
+    LeaveCriticalSection(&m_cs);
+  }
 }

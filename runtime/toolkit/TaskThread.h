@@ -1,26 +1,26 @@
 // TaskThread: the toolkit's one worker thread; it runs queued tasks in order.
 #pragma once
 
-#include "platform/toolkit/BaseTask.h"
-
 #include <deque>
 
-class TaskThread {
-public:
-    TaskThread();
-    ~TaskThread();  // stops after the task running now; queued tasks are dropped
-    void Queue(DuiVision::IBaseTask* task);
-    BOOL WaitIdle(DWORD timeoutMs);
-    DWORD GetThreadId() const { return m_threadId; }
+#include "platform/toolkit/BaseTask.h"
 
-private:
-    static unsigned __stdcall Main(void* self);
-    void Run();
-    HANDLE m_thread = nullptr;
-    DWORD m_threadId = 0;
-    HANDLE m_event = nullptr;
-    CRITICAL_SECTION m_cs;
-    std::deque<DuiVision::IBaseTask*> m_queue;
-    bool m_stop = false;
-    bool m_busy = false;
+class TaskThread {
+ public:
+  TaskThread();
+  ~TaskThread();  // stops after the task running now; queued tasks are dropped
+  void Queue(DuiVision::IBaseTask* task);
+  BOOL WaitIdle(DWORD timeoutMs);
+  DWORD GetThreadId() const { return m_threadId; }
+
+ private:
+  static unsigned __stdcall Main(void* self);
+  void Run();
+  HANDLE m_thread = nullptr;
+  DWORD m_threadId = 0;
+  HANDLE m_event = nullptr;
+  CRITICAL_SECTION m_cs;
+  std::deque<DuiVision::IBaseTask*> m_queue;
+  bool m_stop = false;
+  bool m_busy = false;
 };

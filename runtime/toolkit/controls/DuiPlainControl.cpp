@@ -1,14 +1,13 @@
 // The plain controls: background and title only.
 #include "platform/toolkit/DuiPlainControl.h"
 
-void CDuiPlainControl::Draw(HDC hDC, CRect)
-{
-    DuiFillRect(hDC, m_rc, m_clrBk);
-    if (m_pImage) {
-        Gdiplus::Graphics g(hDC);
-        DrawImage(g, m_rc, 0);
-    }
-    DrawTitle(hDC, m_rc, m_clrText);
+void CDuiPlainControl::Draw(HDC hDC, CRect) {
+  DuiFillRect(hDC, m_rc, m_clrBk);
+  if (m_pImage) {
+    Gdiplus::Graphics g(hDC);
+    DrawImage(g, m_rc, 0);
+  }
+  DrawTitle(hDC, m_rc, m_clrText);
 }
 
 DUI_IMPLEMENT_CONTROL_CLASS(CDuiNativeWnd, CDuiPlainControl)

@@ -10,7 +10,8 @@ using namespace testskin;
 
 namespace {
 
-const wchar_t* kMainDialog = L"<?xml version=\"1.0\"?>"
+const wchar_t* kMainDialog =
+    L"<?xml version=\"1.0\"?>"
     L"<dlg name=\"dlg_t\" width=\"300\" height=\"200\">"
     L"<base><button name=\"button.close\" pos=\"270,0,300,30\" action=\"win:close\"/></base>"
     L"<body>"
@@ -21,223 +22,212 @@ const wchar_t* kMainDialog = L"<?xml version=\"1.0\"?>"
     L"<button name=\"queued\" taskmsg=\"1\" pos=\"0,0,10,10\"/>"
     L"</body></dlg>";
 
-const wchar_t* kOtherDialog = L"<?xml version=\"1.0\"?><dlg name=\"dlg_o\" width=\"100\" height=\"100\">"
-                              L"<body><button name=\"lonely\" pos=\"0,0,50,50\"/></body></dlg>";
+const wchar_t* kOtherDialog =
+    L"<?xml version=\"1.0\"?><dlg name=\"dlg_o\" width=\"100\" height=\"100\">"
+    L"<body><button name=\"lonely\" pos=\"0,0,50,50\"/></body></dlg>";
 
 class HandlerTest : public ::testing::Test {
-protected:
-    ToolkitFixture* fx = nullptr;
-    CDlgBase* dlg = nullptr;
-    RecordingHandler* root = nullptr;
-    RecordingHandler* page = nullptr;
-    RecordingHandler* unbound = nullptr;
-    void SetUp() override
-    {
-        fx = new ToolkitFixture("<root/>");
-        dlg = DuiSystem::CreateDuiDialog(kMainDialog, nullptr, L"", TRUE, 0, TRUE);
-        ASSERT_NE(dlg, nullptr);
-        root = new RecordingHandler;
-        page = new RecordingHandler;
-        unbound = new RecordingHandler;
-        EXPECT_EQ(DuiSystem::RegisterHandler(dlg, root, L"", FALSE), 1);
-        EXPECT_EQ(DuiSystem::RegisterHandler(dlg, page, L"page", FALSE), 1);
-        EXPECT_EQ(DuiSystem::RegisterHandler(dlg, unbound, L"no.such.control", FALSE), 0);
-        EXPECT_EQ(DuiSystem::RegisterHandler(dlg, root, L"", FALSE), 1);  // listed once
-    }
-    void TearDown() override { delete fx; }  // deletes the handlers and the dialogs
-    size_t Total(RecordingHandler* h) { return h->messages.size(); }
+ protected:
+  ToolkitFixture* fx = nullptr;
+  CDlgBase* dlg = nullptr;
+  RecordingHandler* root = nullptr;
+  RecordingHandler* page = nullptr;
+  RecordingHandler* unbound = nullptr;
+  void SetUp() override {
+    fx = new ToolkitFixture("<root/>");
+    dlg = DuiSystem::CreateDuiDialog(kMainDialog, nullptr, L"", TRUE, 0, TRUE);
+    ASSERT_NE(dlg, nullptr);
+    root = new RecordingHandler;
+    page = new RecordingHandler;
+    unbound = new RecordingHandler;
+    EXPECT_EQ(DuiSystem::RegisterHandler(dlg, root, L"", FALSE), 1);
+    EXPECT_EQ(DuiSystem::RegisterHandler(dlg, page, L"page", FALSE), 1);
+    EXPECT_EQ(DuiSystem::RegisterHandler(dlg, unbound, L"no.such.control", FALSE), 0);
+    EXPECT_EQ(DuiSystem::RegisterHandler(dlg, root, L"", FALSE), 1);  // listed once
+  }
+  void TearDown() override { delete fx; }  // deletes the handlers and the dialogs
+  size_t Total(RecordingHandler* h) { return h->messages.size(); }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(HandlerTest, EventsReachTheNearestBoundHandlerElseEveryHandler)
-{
-    EXPECT_EQ(DuiSystem::GetDuiHandlerCount(), 3);
-    EXPECT_EQ(DuiSystem::GetDuiHandler(0), root);
-    EXPECT_EQ(page->FindControl(L"deep"), dlg->FindControl(L"deep"));
-    EXPECT_EQ(page->FindControl(L"page"), dlg->FindControl(L"page"));
-    EXPECT_EQ(page->FindControl(L"top"), nullptr);  // outside the page
-    EXPECT_EQ(root->FindControl(L"button.close"), dlg->FindControl(L"button.close"));
+TEST_F(HandlerTest, EventsReachTheNearestBoundHandlerElseEveryHandler) {
+  EXPECT_EQ(DuiSystem::GetDuiHandlerCount(), 3);
+  EXPECT_EQ(DuiSystem::GetDuiHandler(0), root);
+  EXPECT_EQ(page->FindControl(L"deep"), dlg->FindControl(L"deep"));
+  EXPECT_EQ(page->FindControl(L"page"), dlg->FindControl(L"page"));
+  EXPECT_EQ(page->FindControl(L"top"), nullptr);  // outside the page
+  EXPECT_EQ(root->FindControl(L"button.close"), dlg->FindControl(L"button.close"));
 
-    dlg->FindControl(L"deep")->NotifyParent(MSG_BUTTON_UP, 3, 4);
-    ASSERT_EQ(page->Count(L"deep", MSG_BUTTON_UP), 1u);
-    EXPECT_EQ(page->messages[0].wParam, 3u);
-    EXPECT_EQ(page->messages[0].lParam, 4);
-    EXPECT_EQ(page->messages[0].uID, dlg->FindControl(L"deep")->GetID());
-    EXPECT_EQ(Total(root), 0u);
-    EXPECT_EQ(Total(unbound), 0u);
+  dlg->FindControl(L"deep")->NotifyParent(MSG_BUTTON_UP, 3, 4);
+  ASSERT_EQ(page->Count(L"deep", MSG_BUTTON_UP), 1u);
+  EXPECT_EQ(page->messages[0].wParam, 3u);
+  EXPECT_EQ(page->messages[0].lParam, 4);
+  EXPECT_EQ(page->messages[0].uID, dlg->FindControl(L"deep")->GetID());
+  EXPECT_EQ(Total(root), 0u);
+  EXPECT_EQ(Total(unbound), 0u);
 
-    dlg->FindControl(L"top")->NotifyParent(MSG_BUTTON_DOWN);
-    EXPECT_EQ(root->Count(L"top", MSG_BUTTON_DOWN), 1u);
-    EXPECT_EQ(Total(page), 1u);
-    EXPECT_EQ(Total(unbound), 0u);
+  dlg->FindControl(L"top")->NotifyParent(MSG_BUTTON_DOWN);
+  EXPECT_EQ(root->Count(L"top", MSG_BUTTON_DOWN), 1u);
+  EXPECT_EQ(Total(page), 1u);
+  EXPECT_EQ(Total(unbound), 0u);
 
-    // No handler on the way up: every live handler, in registration order.
-    CDlgBase* other = DuiSystem::CreateDuiDialog(kOtherDialog, nullptr, L"", TRUE, 0, TRUE);
-    ASSERT_NE(other, nullptr);
-    other->FindControl(L"lonely")->NotifyParent(MSG_BUTTON_UP);
-    EXPECT_EQ(root->Count(L"lonely", MSG_BUTTON_UP), 1u);
-    EXPECT_EQ(page->Count(L"lonely", MSG_BUTTON_UP), 1u);
-    EXPECT_EQ(unbound->Count(L"lonely", MSG_BUTTON_UP), 1u);
+  // No handler on the way up: every live handler, in registration order.
+  CDlgBase* other = DuiSystem::CreateDuiDialog(kOtherDialog, nullptr, L"", TRUE, 0, TRUE);
+  ASSERT_NE(other, nullptr);
+  other->FindControl(L"lonely")->NotifyParent(MSG_BUTTON_UP);
+  EXPECT_EQ(root->Count(L"lonely", MSG_BUTTON_UP), 1u);
+  EXPECT_EQ(page->Count(L"lonely", MSG_BUTTON_UP), 1u);
+  EXPECT_EQ(unbound->Count(L"lonely", MSG_BUTTON_UP), 1u);
 
-    // "action" controls and the OK/Cancel/Yes/No buttons: no handler.
-    size_t before = Total(root) + Total(page) + Total(unbound);
-    for (const wchar_t* name : {L"act", L"button.ok", L"button.close"})
-        for (UINT msg : {MSG_BUTTON_DOWN, MSG_BUTTON_UP})
-            dlg->FindControl(name)->NotifyParent(msg);
-    CControlBase* byId = DuiSystem::CreateControlByTag(L"button", nullptr, nullptr);
-    byId->SetID(ID_BUTTON_CANCEL);
-    dlg->AddControl(byId);
-    byId->NotifyParent(MSG_BUTTON_UP);
-    EXPECT_EQ(Total(root) + Total(page) + Total(unbound), before);
-    DuiSystem::RemoveDuiDialog(other);
+  // "action" controls and the OK/Cancel/Yes/No buttons: no handler.
+  size_t before = Total(root) + Total(page) + Total(unbound);
+  for (const wchar_t* name : {L"act", L"button.ok", L"button.close"})
+    for (UINT msg : {MSG_BUTTON_DOWN, MSG_BUTTON_UP}) dlg->FindControl(name)->NotifyParent(msg);
+  CControlBase* byId = DuiSystem::CreateControlByTag(L"button", nullptr, nullptr);
+  byId->SetID(ID_BUTTON_CANCEL);
+  dlg->AddControl(byId);
+  byId->NotifyParent(MSG_BUTTON_UP);
+  EXPECT_EQ(Total(root) + Total(page) + Total(unbound), before);
+  DuiSystem::RemoveDuiDialog(other);
 }
 
-TEST_F(HandlerTest, QueuedEventsReachEveryHandlerOnTheTaskThread)
-{
-    dlg->FindControl(L"queued")->NotifyParent(MSG_BUTTON_UP, 1, 2);
-    DuiSystem::QueueActionTask(ID_TRAY_ICON, MSG_BUTTON_DOWN, 0, 0, L"tray.icon", L"", nullptr);
-    ASSERT_TRUE(DuiSystem::WaitTaskQueueEmpty(10000));
-    for (RecordingHandler* h : {root, page, unbound}) {
-        ASSERT_EQ(h->Count(L"queued", MSG_BUTTON_UP), 1u);
-        ASSERT_EQ(h->Count(L"tray.icon", MSG_BUTTON_DOWN), 1u);
-        for (auto& m : h->messages)
-            EXPECT_NE(m.thread, GetCurrentThreadId());
-    }
+TEST_F(HandlerTest, QueuedEventsReachEveryHandlerOnTheTaskThread) {
+  dlg->FindControl(L"queued")->NotifyParent(MSG_BUTTON_UP, 1, 2);
+  DuiSystem::QueueActionTask(ID_TRAY_ICON, MSG_BUTTON_DOWN, 0, 0, L"tray.icon", L"", nullptr);
+  ASSERT_TRUE(DuiSystem::WaitTaskQueueEmpty(10000));
+  for (RecordingHandler* h : {root, page, unbound}) {
+    ASSERT_EQ(h->Count(L"queued", MSG_BUTTON_UP), 1u);
+    ASSERT_EQ(h->Count(L"tray.icon", MSG_BUTTON_DOWN), 1u);
+    for (auto& m : h->messages) EXPECT_NE(m.thread, GetCurrentThreadId());
+  }
 }
 
-TEST_F(HandlerTest, TimersTickEveryHandlerUntilRemoved)
-{
-    DuiSystem::RemoveDuiDialog(dlg);
-    dlg = nullptr;
-    EXPECT_EQ(DuiSystem::AddTimer(20, L"", TRUE), 0u);  // no dialog listed yet
-    CDlgBase* owner = DuiSystem::CreateDuiDialog(kOtherDialog, nullptr, L"", FALSE, 0, TRUE);
-    ASSERT_NE(owner, nullptr);
-    auto* h = new RecordingHandler;
-    DuiSystem::RegisterHandler(owner, h, L"", FALSE);
-    // Started before the window exists: runs once the window does.
-    UINT id = DuiSystem::AddTimer(20, L"poll", TRUE);
-    ASSERT_NE(id, 0u);
-    ASSERT_TRUE(owner->Create(owner->GetIDTemplate(), nullptr));
-    EXPECT_EQ(h->inits, 1);  // OnInit of the root handler when the window is made
-    UINT second = DuiSystem::AddTimer(30, L"", TRUE);
-    EXPECT_NE(second, id);
-    ASSERT_TRUE(PumpUntil([&] { return h->TickCount(id) >= 2 && h->TickCount(second) >= 2; }));
-    // Handlers bound to the removed dialog get nothing, so the ticks are counted on a handler
-    // that is still live: the unbound one.
-    ASSERT_TRUE(PumpUntil([&] { return unbound->TickCount(id) >= 2; }));
-    bool named = false;
-    for (auto& t : h->ticks)
-        named |= t.first == id && t.second == L"poll";
-    EXPECT_TRUE(named);
-    DuiSystem::RemoveTimer(id);
-    size_t after = unbound->TickCount(id);
-    PumpUntil([] { return false; }, 150);
-    EXPECT_EQ(unbound->TickCount(id), after);
-    EXPECT_GT(unbound->TickCount(second), 2u);
-    DuiSystem::RemoveTimer(second);
+TEST_F(HandlerTest, TimersTickEveryHandlerUntilRemoved) {
+  DuiSystem::RemoveDuiDialog(dlg);
+  dlg = nullptr;
+  EXPECT_EQ(DuiSystem::AddTimer(20, L"", TRUE), 0u);  // no dialog listed yet
+  CDlgBase* owner = DuiSystem::CreateDuiDialog(kOtherDialog, nullptr, L"", FALSE, 0, TRUE);
+  ASSERT_NE(owner, nullptr);
+  auto* h = new RecordingHandler;
+  DuiSystem::RegisterHandler(owner, h, L"", FALSE);
+  // Started before the window exists: runs once the window does.
+  UINT id = DuiSystem::AddTimer(20, L"poll", TRUE);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(owner->Create(owner->GetIDTemplate(), nullptr));
+  EXPECT_EQ(h->inits, 1);  // OnInit of the root handler when the window is made
+  UINT second = DuiSystem::AddTimer(30, L"", TRUE);
+  EXPECT_NE(second, id);
+  ASSERT_TRUE(PumpUntil([&] { return h->TickCount(id) >= 2 && h->TickCount(second) >= 2; }));
+  // Handlers bound to the removed dialog get nothing, so the ticks are counted on a handler
+  // that is still live: the unbound one.
+  ASSERT_TRUE(PumpUntil([&] { return unbound->TickCount(id) >= 2; }));
+  bool named = false;
+  for (auto& t : h->ticks) named |= t.first == id && t.second == L"poll";
+  EXPECT_TRUE(named);
+  DuiSystem::RemoveTimer(id);
+  size_t after = unbound->TickCount(id);
+  PumpUntil([] { return false; }, 150);
+  EXPECT_EQ(unbound->TickCount(id), after);
+  EXPECT_GT(unbound->TickCount(second), 2u);
+  DuiSystem::RemoveTimer(second);
 }
 
-TEST_F(HandlerTest, RemovedDialogsHandlersAreLeftAlone)
-{
-    CDlgBase* other = DuiSystem::CreateDuiDialog(kOtherDialog, nullptr, L"", TRUE, 0, TRUE);
-    auto* h = new RecordingHandler;
-    DuiSystem::RegisterHandler(other, h, L"", FALSE);
-    EXPECT_NE(h->FindControl(L"lonely"), nullptr);
-    DuiSystem::RemoveDuiDialog(other);
-    EXPECT_EQ(DuiSystem::GetDuiHandlerCount(), 4);  // still registered, index unchanged
-    EXPECT_EQ(DuiSystem::GetDuiHandler(3), h);
-    EXPECT_FALSE(h->IsBindingAlive());
-    EXPECT_EQ(h->FindControl(L"lonely"), nullptr);
-    EXPECT_EQ(h->GetDuiObject(), nullptr);
-    DuiSystem::CallAllHandlers(ID_INSTANCE_MESSAGE, L"", 0, 0, 0);
-    EXPECT_EQ(Total(h), 0u);
-    EXPECT_EQ(Total(root), 1u);
+TEST_F(HandlerTest, RemovedDialogsHandlersAreLeftAlone) {
+  CDlgBase* other = DuiSystem::CreateDuiDialog(kOtherDialog, nullptr, L"", TRUE, 0, TRUE);
+  auto* h = new RecordingHandler;
+  DuiSystem::RegisterHandler(other, h, L"", FALSE);
+  EXPECT_NE(h->FindControl(L"lonely"), nullptr);
+  DuiSystem::RemoveDuiDialog(other);
+  EXPECT_EQ(DuiSystem::GetDuiHandlerCount(), 4);  // still registered, index unchanged
+  EXPECT_EQ(DuiSystem::GetDuiHandler(3), h);
+  EXPECT_FALSE(h->IsBindingAlive());
+  EXPECT_EQ(h->FindControl(L"lonely"), nullptr);
+  EXPECT_EQ(h->GetDuiObject(), nullptr);
+  DuiSystem::CallAllHandlers(ID_INSTANCE_MESSAGE, L"", 0, 0, 0);
+  EXPECT_EQ(Total(h), 0u);
+  EXPECT_EQ(Total(root), 1u);
 }
 
-TEST_F(HandlerTest, CloseMessageEndsTheModalRunWithItsResult)
-{
-    struct Case {
-        WPARAM sent;
-        INT_PTR expected;
-    } cases[] = {{1, IDOK}, {2, IDCANCEL}, {7, 7}};
-    for (const auto& c : cases) {
-        CDlgBase* modal = DuiSystem::CreateDuiDialog(kMainDialog, dlg, L"modal", TRUE, 0, TRUE);
-        ASSERT_NE(modal, nullptr);
-        auto* h = new RecordingHandler;
-        WPARAM sent = c.sent;
-        h->onInit = [modal, sent](RecordingHandler&) { modal->PostMessage(WM_DUI_CLOSE_DIALOG, sent, 0); };
-        DuiSystem::RegisterHandler(modal, h, L"", FALSE);
-        EXPECT_EQ(modal->DoModal(), c.expected);
-        EXPECT_EQ(h->inits, 1);
-        DuiSystem::RemoveDuiDialog(modal);
-    }
-}
-
-TEST_F(HandlerTest, OkButtonAndMouseReportsThroughTheWindow)
-{
-    CDlgBase* modal = DuiSystem::CreateDuiDialog(kMainDialog, nullptr, L"modal", TRUE, 0, TRUE);
+TEST_F(HandlerTest, CloseMessageEndsTheModalRunWithItsResult) {
+  struct Case {
+    WPARAM sent;
+    INT_PTR expected;
+  } cases[] = {{1, IDOK}, {2, IDCANCEL}, {7, 7}};
+  for (const auto& c : cases) {
+    CDlgBase* modal = DuiSystem::CreateDuiDialog(kMainDialog, dlg, L"modal", TRUE, 0, TRUE);
     ASSERT_NE(modal, nullptr);
     auto* h = new RecordingHandler;
-    // The window's own mouse messages: a press and release on "top" (with "mouseldown"), then a
-    // click on "button.ok", which ends the dialog with IDOK and reaches no handler.
-    h->onInit = [modal](RecordingHandler&) {
-        auto click = [modal](int x, int y) {
-            modal->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-            modal->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-            modal->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        };
-        click(120, 110);
-        click(220, 160);
-    };
+    WPARAM sent = c.sent;
+    h->onInit = [modal, sent](RecordingHandler&) { modal->PostMessage(WM_DUI_CLOSE_DIALOG, sent, 0); };
     DuiSystem::RegisterHandler(modal, h, L"", FALSE);
-    EXPECT_EQ(modal->DoModal(), IDOK);
-    std::vector<UINT> fromTop;
-    for (auto& m : h->messages) {
-        EXPECT_NE(m.name, L"button.ok");
-        if (m.name == L"top")
-            fromTop.push_back(m.msg);
-    }
-    EXPECT_EQ(fromTop, (std::vector<UINT>{MSG_MOUSE_LDOWN, MSG_BUTTON_DOWN, MSG_BUTTON_UP}));
+    EXPECT_EQ(modal->DoModal(), c.expected);
+    EXPECT_EQ(h->inits, 1);
     DuiSystem::RemoveDuiDialog(modal);
-    EXPECT_EQ(DuiSystem::ShowDuiDialog(L"no_such_dialog", nullptr, L"", TRUE), 0);
+  }
 }
 
-TEST_F(HandlerTest, TabStopsKeysHoverAndLeave)
-{
-    CDlgBase* keys = DuiSystem::CreateDuiDialog(
-        L"<?xml version=\"1.0\"?><dlg width=\"200\" height=\"100\" show=\"0\"><body>"
-        L"<button name=\"one\" pos=\"0,0,50,50\" tabstop=\"1\"/>"
-        L"<button name=\"skipped\" pos=\"50,0,100,50\"/>"
-        L"<button name=\"two\" pos=\"100,0,150,50\" tabstop=\"1\" duimsg=\"mousemove,keydown\"/>"
-        L"</body></dlg>",
-        nullptr, L"", FALSE, 0, TRUE);
-    ASSERT_NE(keys, nullptr);
-    auto* h = new RecordingHandler;
-    DuiSystem::RegisterHandler(keys, h, L"", FALSE);
-    ASSERT_TRUE(keys->Create(keys->GetIDTemplate(), nullptr));
-    keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"one"));
-    keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"two"));
-    keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"one"));  // wraps round
-    keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    keys->SendMessage(WM_KEYDOWN, VK_SPACE, 0);  // a focused button clicks on Space
-    EXPECT_EQ(h->Count(L"two", MSG_KEY_DOWN), 1u);
-    EXPECT_EQ(h->Count(L"two", MSG_BUTTON_UP), 1u);
+TEST_F(HandlerTest, OkButtonAndMouseReportsThroughTheWindow) {
+  CDlgBase* modal = DuiSystem::CreateDuiDialog(kMainDialog, nullptr, L"modal", TRUE, 0, TRUE);
+  ASSERT_NE(modal, nullptr);
+  auto* h = new RecordingHandler;
+  // The window's own mouse messages: a press and release on "top" (with "mouseldown"), then a
+  // click on "button.ok", which ends the dialog with IDOK and reaches no handler.
+  h->onInit = [modal](RecordingHandler&) {
+    auto click = [modal](int x, int y) {
+      modal->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+      modal->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+      modal->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    };
+    click(120, 110);
+    click(220, 160);
+  };
+  DuiSystem::RegisterHandler(modal, h, L"", FALSE);
+  EXPECT_EQ(modal->DoModal(), IDOK);
+  std::vector<UINT> fromTop;
+  for (auto& m : h->messages) {
+    EXPECT_NE(m.name, L"button.ok");
+    if (m.name == L"top") fromTop.push_back(m.msg);
+  }
+  EXPECT_EQ(fromTop, (std::vector<UINT>{MSG_MOUSE_LDOWN, MSG_BUTTON_DOWN, MSG_BUTTON_UP}));
+  DuiSystem::RemoveDuiDialog(modal);
+  EXPECT_EQ(DuiSystem::ShowDuiDialog(L"no_such_dialog", nullptr, L"", TRUE), 0);
+}
 
-    keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(120, 20));
-    keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(125, 25));
-    EXPECT_EQ(keys->GetHoverControl(), keys->FindControl(L"two"));
-    EXPECT_EQ(h->Count(L"two", MSG_MOUSE_MOVE), 2u);
-    keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
-    EXPECT_EQ(h->Count(L"two", MSG_MOUSE_LEAVE), 1u);
-    EXPECT_EQ(h->Count(L"one", MSG_MOUSE_MOVE), 0u);  // no "mousemove" on "one"
-    EXPECT_EQ(keys->GetHoverControl(), keys->FindControl(L"one"));
-    // A press where no control lies clears the focus.
-    keys->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 90));
-    keys->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(190, 90));
-    EXPECT_EQ(keys->GetFocusControl(), nullptr);
-    DuiSystem::RemoveDuiDialog(keys);
+TEST_F(HandlerTest, TabStopsKeysHoverAndLeave) {
+  CDlgBase* keys = DuiSystem::CreateDuiDialog(
+      L"<?xml version=\"1.0\"?><dlg width=\"200\" height=\"100\" show=\"0\"><body>"
+      L"<button name=\"one\" pos=\"0,0,50,50\" tabstop=\"1\"/>"
+      L"<button name=\"skipped\" pos=\"50,0,100,50\"/>"
+      L"<button name=\"two\" pos=\"100,0,150,50\" tabstop=\"1\" duimsg=\"mousemove,keydown\"/>"
+      L"</body></dlg>",
+      nullptr, L"", FALSE, 0, TRUE);
+  ASSERT_NE(keys, nullptr);
+  auto* h = new RecordingHandler;
+  DuiSystem::RegisterHandler(keys, h, L"", FALSE);
+  ASSERT_TRUE(keys->Create(keys->GetIDTemplate(), nullptr));
+  keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"one"));
+  keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"two"));
+  keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(keys->GetFocusControl(), keys->FindControl(L"one"));  // wraps round
+  keys->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  keys->SendMessage(WM_KEYDOWN, VK_SPACE, 0);  // a focused button clicks on Space
+  EXPECT_EQ(h->Count(L"two", MSG_KEY_DOWN), 1u);
+  EXPECT_EQ(h->Count(L"two", MSG_BUTTON_UP), 1u);
+
+  keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(120, 20));
+  keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(125, 25));
+  EXPECT_EQ(keys->GetHoverControl(), keys->FindControl(L"two"));
+  EXPECT_EQ(h->Count(L"two", MSG_MOUSE_MOVE), 2u);
+  keys->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+  EXPECT_EQ(h->Count(L"two", MSG_MOUSE_LEAVE), 1u);
+  EXPECT_EQ(h->Count(L"one", MSG_MOUSE_MOVE), 0u);  // no "mousemove" on "one"
+  EXPECT_EQ(keys->GetHoverControl(), keys->FindControl(L"one"));
+  // A press where no control lies clears the focus.
+  keys->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 90));
+  keys->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(190, 90));
+  EXPECT_EQ(keys->GetFocusControl(), nullptr);
+  DuiSystem::RemoveDuiDialog(keys);
 }
