@@ -239,12 +239,23 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
     ClickClientPoint(main, pt.x, pt.y);
     Sleep(300);
     SetCursorPos(0, 0);
-    Sleep(700);
-    Capture c = CaptureClient(main);
-    std::vector<DWORD> strip;
-    for (int y = 92; y < 126; ++y)
-      for (int x = 10; x < 950; ++x) strip.push_back(c.At(x, y));
-    return strip;
+    // The strip once it has settled: two captures in a row that agree (hover effects fade).
+    auto grab = [&] {
+      Capture c = CaptureClient(main);
+      std::vector<DWORD> strip;
+      for (int y = 92; y < 126 && y < c.height; ++y)
+        for (int x = 10; x < 950 && x < c.width; ++x) strip.push_back(c.At(x, y));
+      return strip;
+    };
+    std::vector<DWORD> last = grab(), now;
+    WaitFor([&] {
+      Sleep(200);
+      now = grab();
+      bool settled = now == last;
+      last = now;
+      return settled;
+    }, 10000);
+    return last;
   };
   POINT home = MainTabCentre(0);
   ClickClientPoint(main, home.x, home.y);
