@@ -43,6 +43,10 @@ UINT DuiParseVAlign(const wchar_t* text);
 // A font kept for the toolkit's life (face, size in pixels, FontStyle bits); never null.
 Gdiplus::Font* DuiGetCachedFont(const wchar_t* face, int size, int style);
 void DuiClearFontCache();
+// A memory device context with a 32-bit top-down DIB section of width x height selected into
+// it; DuiFreeMemoryDC releases both (and does nothing for null handles).
+BOOL DuiMakeMemoryDC(HDC reference, int width, int height, HDC& dc, HBITMAP& bitmap, HGDIOBJ& oldBitmap);
+void DuiFreeMemoryDC(HDC& dc, HBITMAP& bitmap, HGDIOBJ oldBitmap);
 // Fills rc with the colour: opaque colours through GDI (fast), others blended with GDI+;
 // nothing for alpha 0.
 void DuiFillRect(HDC hDC, const CRect& rc, Gdiplus::ARGB color);

@@ -17,11 +17,7 @@ CControlBase::~CControlBase() {
   for (auto* c : m_vecControl) delete c;
   m_vecControl.clear();
   if (m_pDuiHandler && m_pDuiHandler->GetDuiObject() == this) m_pDuiHandler->SetDuiObject(nullptr);
-  if (m_hMemDC) {
-    SelectObject(m_hMemDC, m_hMemOldBitmap);
-    DeleteDC(m_hMemDC);
-  }
-  if (m_hMemBitmap) DeleteObject(m_hMemBitmap);
+  DuiFreeMemoryDC(m_hMemDC, m_hMemBitmap, m_hMemOldBitmap);
 }
 
 BOOL CControlBase::IsClassTag(const wchar_t* tag) const {
@@ -126,25 +122,7 @@ BOOL CControlBase::PrepareMemoryBitmap(HDC hDC, int width, int height, BOOL bCop
   if (height < 1) height = 1;
   BOOL made = FALSE;
   if (!m_hMemDC || m_sizeMem.cx != width || m_sizeMem.cy != height) {
-    if (m_hMemDC) {
-      SelectObject(m_hMemDC, m_hMemOldBitmap);
-      DeleteDC(m_hMemDC);
-      m_hMemDC = nullptr;
-    }
-    if (m_hMemBitmap) {
-      DeleteObject(m_hMemBitmap);
-      m_hMemBitmap = nullptr;
-    }
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    m_hMemBitmap = CreateDIBSection(hDC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    m_hMemDC = CreateCompatibleDC(hDC);
-    m_hMemOldBitmap = SelectObject(m_hMemDC, m_hMemBitmap);
+    DuiMakeMemoryDC(hDC, width, height, m_hMemDC, m_hMemBitmap, m_hMemOldBitmap);
     m_sizeMem = CSize(width, height);
     made = TRUE;
   }

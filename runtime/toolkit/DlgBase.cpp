@@ -35,11 +35,7 @@ CDlgBase::~CDlgBase() {
   for (auto* c : base) delete c;
   for (auto* c : body) delete c;
   delete m_pBkImage;
-  if (m_hBackDC) {
-    SelectObject(m_hBackDC, m_hBackOldBitmap);
-    DeleteDC(m_hBackDC);
-  }
-  if (m_hBackBitmap) DeleteObject(m_hBackBitmap);
+  DuiFreeMemoryDC(m_hBackDC, m_hBackBitmap, m_hBackOldBitmap);
 }
 
 BOOL CDlgBase::IsClassTag(const wchar_t* tag) const { return tag && wcscmp(tag, L"dlg") == 0; }
@@ -289,23 +285,7 @@ void CDlgBase::EnsureBackBuffer(int width, int height) {
   width = std::max(1, width);
   height = std::max(1, height);
   if (m_hBackDC && m_sizeBack.cx == width && m_sizeBack.cy == height) return;
-  if (m_hBackDC) {
-    SelectObject(m_hBackDC, m_hBackOldBitmap);
-    DeleteDC(m_hBackDC);
-  }
-  if (m_hBackBitmap) DeleteObject(m_hBackBitmap);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = ::GetDC(nullptr);
-  m_hBackBitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  m_hBackDC = CreateCompatibleDC(screen);
-  ::ReleaseDC(nullptr, screen);
-  m_hBackOldBitmap = SelectObject(m_hBackDC, m_hBackBitmap);
+  DuiMakeMemoryDC(nullptr, width, height, m_hBackDC, m_hBackBitmap, m_hBackOldBitmap);
   m_sizeBack = CSize(width, height);
   // A new buffer holds nothing: every control draws anew.
   ForEachControl(

@@ -297,3 +297,32 @@ void DuiFrameRect(HDC hDC, const CRect& rc, Gdiplus::ARGB color, int width) {
   DuiFillRect(hDC, CRect(rc.left, rc.top + width, rc.left + width, rc.bottom - width), color);
   DuiFillRect(hDC, CRect(rc.right - width, rc.top + width, rc.right, rc.bottom - width), color);
 }
+
+BOOL DuiMakeMemoryDC(HDC reference, int width, int height, HDC& dc, HBITMAP& bitmap, HGDIOBJ& oldBitmap) {
+  DuiFreeMemoryDC(dc, bitmap, oldBitmap);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = std::max(1, width);
+  bi.bmiHeader.biHeight = -std::max(1, height);
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = reference ? nullptr : ::GetDC(nullptr);
+  bitmap = CreateDIBSection(reference ? reference : screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  dc = CreateCompatibleDC(reference ? reference : screen);
+  if (screen) ::ReleaseDC(nullptr, screen);
+  oldBitmap = (dc && bitmap) ? SelectObject(dc, bitmap) : nullptr;
+  return dc && bitmap;
+}
+
+void DuiFreeMemoryDC(HDC& dc, HBITMAP& bitmap, HGDIOBJ oldBitmap) {
+  if (dc) {
+    if (oldBitmap) SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    dc = nullptr;
+  }
+  if (bitmap) {
+    DeleteObject(bitmap);
+    bitmap = nullptr;
+  }
+}

@@ -143,3 +143,45 @@ TEST(Drawing, SkinBackgroundComesFromHandlerZero) {
   EXPECT_EQ(skin->colour, (int)RGB(1, 2, 3));
   EXPECT_EQ(skin->Count(L"skin.wnd", 3), 1u);
 }
+
+TEST(Drawing, MarkedTextMemoryBitmapAndFade) {
+  ToolkitFixture fx("<root/>");
+  CDlgBase* dlg = DuiSystem::CreateDuiDialog(
+      L"<?xml version=\"1.0\"?><dlg width=\"300\" height=\"60\" crbk=\"FFFFFF\"><body>"
+      L"<text name=\"describe\" pos=\"0,0,300,30\" title=\"共有 1234 款软件\" font-size=\"20\" crtext=\"000000\"/>"
+      L"<rect name=\"grey\" pos=\"0,30,100,60\" crbk=\"000000\"/>"
+      L"</body></dlg>",
+      nullptr, L"", FALSE, 0, TRUE);
+  ASSERT_NE(dlg, nullptr);
+  auto countRed = [&](HDC dc) {
+    int red = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 300; ++x) {
+        unsigned c = Rgb(dc, x, y);
+        if ((c >> 16) > 160 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90) ++red;
+      }
+    return red;
+  };
+  EXPECT_EQ(countRed(dlg->RenderToBackBuffer()), 0);
+  auto* text = dynamic_cast<CDuiText*>(dlg->FindControl(L"describe"));
+  ASSERT_NE(text, nullptr);
+  text->SetMarkText(L"1234", 0xFFFF0000, 0);
+  EXPECT_EQ(text->GetMarkStart(), 3);
+  EXPECT_GT(countRed(dlg->RenderToBackBuffer()), 20);
+  text->SetMarkText(L"1234", 0xFFFF0000, 5);  // searched from character 5: not found
+  EXPECT_EQ(text->GetMarkStart(), -1);
+  EXPECT_EQ(countRed(dlg->RenderToBackBuffer()), 0);
+
+  // The memory bitmap copies what lies beneath the control; the fade blends it at 70 %.
+  HDC back = dlg->RenderToBackBuffer();
+  CControlBase* grey = dlg->FindControl(L"grey");
+  EXPECT_TRUE(grey->PrepareMemoryBitmap(back, 100, 30, TRUE));
+  EXPECT_FALSE(grey->PrepareMemoryBitmap(back, 100, 30, TRUE));  // same size: kept
+  EXPECT_TRUE(Near(Rgb(grey->GetMemoryDC(), 50, 15), 0x000000));
+  AlphaBlendVerticalFade(back, 200, 30, 100, 30, grey->GetMemoryDC(), 0, 0, 30, 30);
+  EXPECT_TRUE(Near(Rgb(back, 250, 45), 0x4D4D4D));  // black at alpha 178 over white
+  AlphaBlendVerticalFade(back, 200, 0, 100, 30, grey->GetMemoryDC(), 0, 0, 0, 100);
+  EXPECT_TRUE(Near(Rgb(back, 250, 0), 0x000000, 6));   // top: fully the source
+  EXPECT_TRUE(Near(Rgb(back, 250, 29), 0xFFFFFF, 6));  // bottom: nothing of it
+  DuiSystem::RemoveDuiDialog(dlg);
+}
