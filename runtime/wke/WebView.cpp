@@ -16,6 +16,67 @@ WebView::WebView() = default;
 WebView::~WebView() {
   *m_alive = false;
   m_page.reset();
+  FreeCache();
+}
+
+void WebView::FreeCache() {
+  if (m_cacheDc) {
+    SelectObject(m_cacheDc, m_cacheOld);
+    DeleteObject(m_cacheBitmap);
+    DeleteDC(m_cacheDc);
+  }
+  m_cacheDc = nullptr;
+  m_cacheBitmap = nullptr;
+  m_cacheBits = nullptr;
+  m_cacheW = m_cacheH = 0;
+}
+
+bool WebView::RenderCache() {
+  if (m_width <= 0 || m_height <= 0) return false;
+  if (m_cacheW != m_width || m_cacheH != m_height) {
+    FreeCache();
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = m_width;
+    bi.bmiHeader.biHeight = -m_height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    m_cacheDc = CreateCompatibleDC(nullptr);
+    m_cacheBitmap = CreateDIBSection(m_cacheDc, &bi, DIB_RGB_COLORS, &m_cacheBits, nullptr, 0);
+    if (!m_cacheBitmap) {
+      DeleteDC(m_cacheDc);
+      m_cacheDc = nullptr;
+      return false;
+    }
+    m_cacheOld = SelectObject(m_cacheDc, m_cacheBitmap);
+    m_cacheW = m_width;
+    m_cacheH = m_height;
+    m_cachedGeneration = 0;
+  }
+  if (m_cachedGeneration == m_generation) return true;
+  LayoutBox* root = m_page ? m_page->LayoutFor((float)m_width) : nullptr;
+  ClampScroll();
+  Gdiplus::Graphics g(m_cacheDc);
+  if (!m_page) {
+    Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
+    g.FillRectangle(&white, 0, 0, m_width, m_height);
+  } else {
+    Page* page = m_page.get();
+    Painter painter(g, page->Fonts(), [page](const std::wstring& url) { return page->ImageFor(url); });
+    painter.PaintPage(root, m_scrollY, 0, 0, m_width, m_height);
+  }
+  g.Flush(Gdiplus::FlushIntentionSync);
+  GdiFlush();
+  // The page is opaque: make the alpha channel say so for targets that blend.
+  auto* px = static_cast<unsigned*>(m_cacheBits);
+  for (int i = 0, n = m_width * m_height; i < n; ++i) px[i] |= 0xFF000000u;
+  m_cachedGeneration = m_generation;
+  return true;
+}
+
+void WebView::Paint(HDC hdc, int x, int y) {
+  if (!RenderCache()) return;
+  BitBlt(hdc, x, y, m_width, m_height, m_cacheDc, 0, 0, SRCCOPY);
 }
 
 void WebView::Load(const std::wstring& urlIn, bool addHistory) {
@@ -85,17 +146,9 @@ void WebView::ClampScroll() {
 }
 
 void WebView::Paint(Gdiplus::Graphics& g, int x, int y) {
-  if (m_width <= 0 || m_height <= 0) return;
-  LayoutBox* root = m_page ? m_page->LayoutFor((float)m_width) : nullptr;
-  ClampScroll();
-  if (!m_page) {
-    Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
-    g.FillRectangle(&white, x, y, m_width, m_height);
-    return;
-  }
-  Page* page = m_page.get();
-  Painter painter(g, page->Fonts(), [page](const std::wstring& url) { return page->ImageFor(url); });
-  painter.PaintPage(root, m_scrollY, x, y, m_width, m_height);
+  if (!RenderCache()) return;
+  Gdiplus::Bitmap frame(m_width, m_height, m_width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(m_cacheBits));
+  g.DrawImage(&frame, x, y, m_width, m_height);
 }
 
 bool WebView::Mouse(unsigned message, int x, int y) {
@@ -146,6 +199,7 @@ bool WebView::Wheel(int, int, int delta) {
 }
 
 void WebView::Invalidate() {
+  ++m_generation;
   if (m_invalidatePosted || !m_paintCb) return;
   m_invalidatePosted = true;
   Runtime::Get()->Post(m_alive, [this] {

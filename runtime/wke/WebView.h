@@ -33,6 +33,9 @@ class WebView {
   bool RunScript(const std::wstring& code);
 
   void Resize(int width, int height);
+  // Draws the page at (x, y). The drawing is kept in a bitmap and made again only after a
+  // change (Invalidate), so that repeated paints of an unchanged page are cheap.
+  void Paint(HDC hdc, int x, int y);
   void Paint(Gdiplus::Graphics& g, int x, int y);
   bool Mouse(unsigned message, int x, int y);
   bool Wheel(int x, int y, int delta);
@@ -51,6 +54,8 @@ class WebView {
 
  private:
   void ClampScroll();
+  bool RenderCache();  // false when there is nothing to draw
+  void FreeCache();
   std::unique_ptr<Page> m_page;
   std::vector<std::wstring> m_history;
   int m_historyIndex = -1;
@@ -63,6 +68,12 @@ class WebView {
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   bool m_invalidatePosted = false;
   std::wstring m_title;
+  unsigned m_generation = 1, m_cachedGeneration = 0;  // drawing changes seen and drawn
+  HDC m_cacheDc = nullptr;
+  HBITMAP m_cacheBitmap = nullptr;
+  HGDIOBJ m_cacheOld = nullptr;
+  void* m_cacheBits = nullptr;
+  int m_cacheW = 0, m_cacheH = 0;
   std::wstring m_emptyUrl;
 };
 

@@ -119,9 +119,7 @@ WKE_API int __cdecl wkeGetScrollY(wkeWebView view) {
 
 WKE_API void __cdecl wkePaint(wkeWebView view, HDC hdc, int x, int y) {
   WebView* v = Live(view);
-  if (!v || !hdc) return;
-  Gdiplus::Graphics g(hdc);
-  v->Paint(g, x, y);
+  if (v && hdc) v->Paint(hdc, x, y);
 }
 
 WKE_API void __cdecl wkePaintGraphics(wkeWebView view, Gdiplus::Graphics* graphics, int x, int y) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/wke.h"
+#include "runtime/wke/Gdip.h"
 #include "tests/runtime/wke/WkeTestSupport.h"
 
 namespace {
@@ -84,6 +85,23 @@ TEST_F(WkeView, DrawsBlocksFlexBordersAndImagesAtTheirPlaces) {
   EXPECT_EQ(canvas.Rgb(200, 114), 0xFFFF00u);
   EXPECT_EQ(canvas.Rgb(144, 114), 0xFFFFFFu);
   EXPECT_EQ(canvas.Count(0xFF00FFu), 30 * 20) << "the image at its intrinsic size; the hidden block not drawn";
+}
+
+TEST_F(WkeView, PaintsIntoAGraphicsAtAnOffsetAndRepaintsOnlyAfterChanges) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"link1.html"));
+  canvas.Clear();
+  {
+    Gdiplus::Graphics g(canvas.Dc());
+    wkePaintGraphics(view, &g, 10, 20);
+  }
+  GdiFlush();
+  EXPECT_EQ(canvas.Rgb(5, 5), Canvas::kClear);
+  EXPECT_EQ(canvas.Rgb(15, 25), 0x0000FFu) << "the link block, moved by the offset";
+  EXPECT_EQ(canvas.Rgb(135, 25), 0xFFFFFFu);
+  // A change made by script shows in the next paint.
+  ASSERT_TRUE(wkeRunScript(view, L"document.getElementById('go').style.backgroundColor = '#ff0000'"));
+  Draw();
+  EXPECT_EQ(canvas.Rgb(5, 5), 0xFF0000u);
 }
 
 TEST_F(WkeView, BackgroundImagesRepeatAndTakeTheirPosition) {
