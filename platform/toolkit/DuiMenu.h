@@ -2,7 +2,8 @@
 // "width", "crbk", "frame" and "item-height", holding "menuitem" rows (names, titles, images,
 // separators) or other controls. A click on a named item closes the menu and then reports 2
 // to the handler of the control (or dialog) that opened it; with no such handler, to every
-// handler. A click outside the menu or Escape closes it without a report.
+// handler; a row with an "action" has the owner dialog perform it instead. A click outside the
+// menu or Escape closes it without a report.
 #pragma once
 
 #include "platform/toolkit/DlgBase.h"
@@ -25,6 +26,7 @@ class CDuiMenu : public CDlgBase {
   // Runs the menu at the point; returns the id of the item clicked, or 0.
   UINT TrackMenu(CPoint ptScreen, HWND owner);
   CString GetChosenName() const { return m_strChosenName; }
+  CString GetChosenAction() const { return m_strChosenAction; }
   UINT GetChosenId() const { return m_uChosenId; }
   CSize GetMenuSize() const { return CSize(m_nMenuWidth, m_nMenuHeight); }
   // The menu shown now (tests close it through its window), or null.
@@ -48,5 +50,6 @@ class CDuiMenu : public CDlgBase {
   int m_nMenuHeight = 0;
   UINT m_uChosenId = 0;
   CString m_strChosenName;
+  CString m_strChosenAction;
   BOOL m_bClosing = FALSE;
 };

@@ -114,6 +114,7 @@ UINT CDuiMenu::TrackMenu(CPoint ptScreen, HWND) {
   m_ptShow = ptScreen;
   m_uChosenId = 0;
   m_strChosenName.Empty();
+  m_strChosenAction.Empty();
   CDuiMenu* previous = g_openMenu;
   g_openMenu = this;
   DoModal();
@@ -140,10 +141,11 @@ BOOL CDuiMenu::OnInitDialog() {
 
 void CDuiMenu::OnItemClicked(CControlBase* item) {
   if (m_bClosing || !item) return;
-  // Separators and nameless rows choose nothing; the menu stays.
-  if (item->GetName().IsEmpty()) return;
+  // Separators and rows with neither name nor action choose nothing; the menu stays.
+  if (item->GetName().IsEmpty() && item->GetAction().IsEmpty()) return;
   m_uChosenId = item->GetID();
   m_strChosenName = item->GetName();
+  m_strChosenAction = item->GetAction();
   m_bClosing = TRUE;
   CloseDialog(IDOK);
 }
@@ -203,8 +205,13 @@ BOOL CDuiMenu::ShowMenuByName(const CString& menuName, CPoint ptScreen, CDlgBase
   menu->TrackMenu(ptScreen, ownerHwnd);
   UINT id = menu->GetChosenId();
   CString name = menu->GetChosenName();
+  CString action = menu->GetChosenAction();
   delete menu;
-  if (!name.IsEmpty()) {
+  if (!action.IsEmpty()) {
+    // A row's action is the owner's ("win:close" on "退出" ends the main window), and like every
+    // action it reaches no handler.
+    if (owner) owner->DoAction(opener, action);
+  } else if (!name.IsEmpty()) {
     CDuiHandler* handler = FindOwnerHandler(opener ? (CDuiObject*)opener : (CDuiObject*)owner);
     if (handler && handler->IsBindingAlive())
       handler->OnDuiMessage(id, name, MSG_BUTTON_UP, 0, 0);

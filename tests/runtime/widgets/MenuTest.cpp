@@ -14,6 +14,7 @@ const char kMenu[] =
     "<menuitem name=\"item_setting\" title=\"设置\"/>"
     "<menuitem separator=\"1\"/>"
     "<menuitem name=\"item_suggest\" title=\"意见反馈\"/>"
+    "<menuitem name=\"item_hide\" title=\"隐藏\" action=\"win:hide\"/>"
     "</menu>";
 
 // What a timer saw of the open menu, and the click it made.
@@ -94,6 +95,17 @@ TEST(Menu, AClickedRowReachesTheOpenersHandlerAfterTheMenuClosed) {
   ASSERT_TRUE(CDuiMenu::ShowMenuByName(L"menu_main", CPoint(pt), fx.dlg, opener));
   EXPECT_TRUE(driver.sawMenu);
   EXPECT_EQ(mainHandler->messages.size(), 1u);
+
+  // A row with an action: the owner performs it, and no handler hears of the row.
+  driver = MenuDriver();
+  driver.clickName = L"item_hide";
+  MenuDriver::current = &driver;
+  SetTimer(nullptr, 0, 50, &MenuDriver::Tick);
+  ASSERT_TRUE(CDuiMenu::ShowMenuByName(L"menu_main", CPoint(pt), fx.dlg, opener));
+  EXPECT_TRUE(driver.sawMenu);
+  EXPECT_FALSE(IsWindowVisible(fx.dlg->m_hWnd));
+  EXPECT_EQ(mainHandler->messages.size(), 1u);
+  EXPECT_EQ(pageHandler->messages.size(), 0u);
 
   // A menu the skin does not have.
   EXPECT_FALSE(CDuiMenu::ShowMenuByName(L"menu_none", CPoint(pt), fx.dlg, opener));
