@@ -111,6 +111,8 @@ void WebView::LoadFile(const std::wstring& path) {
 
 bool WebView::IsLoadComplete() const { return m_page && m_page->Loaded(); }
 
+bool WebView::InScript() const { return m_page && m_page->InScript(); }
+
 bool WebView::GoBack() {
   if (!CanGoBack()) return false;
   --m_historyIndex;

@@ -26,6 +26,8 @@ class WebView {
   void Load(const std::wstring& url, bool addHistory);
   void LoadFile(const std::wstring& path);
   bool IsLoadComplete() const;
+  // True while the page's script runs (a native function it called is on the stack).
+  bool InScript() const;
   bool CanGoBack() const { return m_historyIndex > 0; }
   bool GoBack();
   const std::wstring& Url() const;

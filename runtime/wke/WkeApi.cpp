@@ -1,5 +1,6 @@
 // The exported entry points of wke.dll.
 #include <algorithm>
+#include <memory>
 
 #include "platform/wke.h"
 #include "runtime/wke/Gdip.h"
@@ -51,7 +52,18 @@ WKE_API void __cdecl wkeDestroyWebView(wkeWebView view) {
   auto it = std::find(views.begin(), views.end(), view);
   if (it == views.end()) return;  // unknown or already destroyed
   views.erase(it);
-  delete WebView::From(view);
+  WebView* doomed = WebView::From(view);
+  if (doomed->InScript()) {
+    // Destroyed from within its own page's script: the view goes once that script returns.
+    auto id = std::make_shared<unsigned>(0);
+    *id = rt->StartTimer(20, true, std::make_shared<bool>(true), [doomed, id] {
+      if (doomed->InScript()) return;
+      Runtime::Get()->StopTimer(*id);
+      delete doomed;
+    });
+    return;
+  }
+  delete doomed;
 }
 
 static WebView* Live(wkeWebView view) {

@@ -196,6 +196,11 @@ jsValue __cdecl NativeSlow(jsExecState) {
   return jsInt(1);
 }
 
+jsValue __cdecl NativeDestroy(jsExecState) {
+  wkeDestroyWebView(g_navigateView);  // the program destroying the view from a callback
+  return jsUndefined();
+}
+
 jsValue __cdecl NativeNavigate(jsExecState) {
   wkeLoadURL(g_navigateView, g_navigateTo.c_str());  // the program navigating from a callback
   return jsUndefined();
@@ -210,6 +215,7 @@ class WkeBridge : public WkeView {
     jsBindFunction("NativeQuiet", NativeQuiet, 0);
     jsBindFunction("NativeSlow", NativeSlow, 0);
     jsBindFunction("NativeNavigate", NativeNavigate, 0);
+    jsBindFunction("NativeDestroy", NativeDestroy, 0);
   }
 };
 
@@ -221,6 +227,17 @@ TEST_F(WkeBridge, NativeCallsMayTakeLongAndMayNavigateTheirOwnView) {
   EXPECT_TRUE(LogHas(L"reentry script finished with 1")) << "the script ran to its end first";
   EXPECT_FALSE(LogHas(L"timeout"));
   EXPECT_TRUE(wkeCanGoBack(view));
+}
+
+TEST_F(WkeBridge, AViewDestroyedFromItsOwnScriptGoesAfterTheScript) {
+  wkeWebView other = wkeCreateWebView();
+  g_navigateView = other;
+  wkeLoadURL(other, (kBase + L"link1.html").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(other); }));
+  EXPECT_TRUE(wkeRunScript(other, L"NativeDestroy(); document.title = 'ran on'; console.log('after destroy')"));
+  EXPECT_TRUE(LogHas(L"after destroy"));
+  EXPECT_FALSE(wkeIsLoadComplete(other)) << "the handle is dead at once";
+  PumpFor(100);
 }
 
 TEST_F(WkeBridge, TrustedPageCallsBoundFunctionWithEachArgumentKind) {
