@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
@@ -265,4 +266,58 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
   Sleep(500);
   std::vector<DWORD> second = uninstallStrip();
   EXPECT_TRUE(first == second) << "the uninstall strip differs between two switches";
+}
+
+// The main menu's items open their modal dialogs over the main window, and closing a dialog
+// leaves the main window running.
+TEST_F(StartupTest, MenuItemsOpenTheirDialogs) {
+  std::wstring folder = MakeAppCopy(L"menu");
+  AppProcess app(folder);
+  ASSERT_TRUE(app.Start());
+  HWND main = app.WaitForMainWindow(kStartTimeout);
+  ASSERT_NE(main, nullptr);
+  SetForegroundWindow(main);
+
+  struct Item {
+    int row;  // the item's row in the menu, 30 px each
+    const wchar_t* title;
+  };
+  for (const Item& item : {Item{0, L"设置"}, Item{1, L"意见反馈"}}) {
+    SCOPED_TRACE(ToUtf8(item.title));
+    std::vector<HWND> before = app.VisibleWindows();
+    RECT rc{};
+    GetClientRect(main, &rc);
+    ClickClientPoint(main, rc.right - 81, 13);  // the caption's menu button
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (HWND w : app.VisibleWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+          return menu != nullptr;
+        },
+        10000))
+        << "no menu opened";
+    ClickClientPoint(menu, 40, item.row * 30 + 15);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (HWND w : app.VisibleWindows()) {
+            wchar_t title[64] = {};
+            GetWindowTextW(w, title, 63);
+            if (wcscmp(title, item.title) == 0) dialog = w;
+          }
+          return dialog != nullptr;
+        },
+        10000))
+        << "the dialog did not open";
+    Sleep(500);
+    CaptureClient(dialog).SavePng(ShotPath(item.row == 0 ? L"dialog_setting" : L"dialog_suggest"));
+    RECT drc{};
+    GetClientRect(dialog, &drc);
+    ClickClientPoint(dialog, drc.right - 21, 20);  // the dialog's close button
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000))
+        << "the dialog did not close";
+    EXPECT_TRUE(app.IsRunning());
+    EXPECT_TRUE(IsWindowVisible(main));
+  }
 }
