@@ -83,6 +83,13 @@ BOOL CDuiMenu::LoadMenuXml(const CString& xmlText) {
   pugi::xml_node root = doc.document_element();
   // A menu written as a dialog keeps its rows in "body".
   pugi::xml_node rows = root.child("body") ? root.child("body") : root;
+  // Row defaults given on the root; a row's own attributes win.
+  struct RowDefault {
+    const char* rootName;
+    const wchar_t* rowName;
+  };
+  static const RowDefault kRowDefaults[] = {
+      {"item-height", L"height"}, {"font", L"font"}, {"crtext", L"crtext"}, {"crhover", L"crhover"}};
   for (pugi::xml_attribute a : root.attributes()) {
     CString name = DuiUtf8ToWide(a.name());
     CString value = DuiUtf8ToWide(a.value());
@@ -96,7 +103,23 @@ BOOL CDuiMenu::LoadMenuXml(const CString& xmlText) {
   CDuiMenuPanel* panel = new CDuiMenuPanel(nullptr, this, this);
   panel->SetID(AllocateControlId());
   CDlgBase::AddControl(panel, FALSE);
-  int made = DuiWidget::LoadChildControls(panel, rows);
+  int made = 0;
+  for (pugi::xml_node rowNode : rows.children()) {
+    if (rowNode.type() != pugi::node_element) continue;
+    CString tag = DuiUtf8ToWide(rowNode.name());
+    CControlBase* row = DuiSystem::CreateControlByTag(tag, nullptr, panel);
+    if (!row) {
+      DuiLogEvent(LOG_LEVEL_WARNING, L"menu %s: unknown tag <%s> skipped", (const wchar_t*)m_strName,
+                  (const wchar_t*)tag);
+      continue;
+    }
+    panel->AddControl(row);
+    for (const RowDefault& d : kRowDefaults)
+      if (root.attribute(d.rootName) && !rowNode.attribute(DuiWideToUtf8(d.rowName).c_str()))
+        row->SetAttribute(d.rowName, DuiUtf8ToWide(root.attribute(d.rootName).value()), TRUE);
+    row->LoadXml(rowNode, TRUE);
+    made++;
+  }
   if (made == 0) return FALSE;
   m_nMenuHeight = panel->ContentHeight() + 2 * kPadding;
   CString text;

@@ -10,11 +10,11 @@ using namespace widgets;
 namespace {
 
 const char kMenu[] =
-    "<menu width=\"120\">"
+    "<menu width=\"120\" item-height=\"40\">"
     "<menuitem name=\"item_setting\" title=\"设置\"/>"
     "<menuitem separator=\"1\"/>"
     "<menuitem name=\"item_suggest\" title=\"意见反馈\"/>"
-    "<menuitem name=\"item_hide\" title=\"隐藏\" action=\"win:hide\"/>"
+    "<menuitem name=\"item_hide\" title=\"隐藏\" action=\"win:hide\" height=\"20\"/>"
     "</menu>";
 
 // What a timer saw of the open menu, and the click it made.
@@ -82,6 +82,9 @@ TEST(Menu, AClickedRowReachesTheOpenersHandlerAfterTheMenuClosed) {
   ASSERT_TRUE(CDuiMenu::ShowMenuByName(L"menu_main", CPoint(pt), fx.dlg, opener));
   EXPECT_TRUE(driver.sawMenu);
   EXPECT_EQ(driver.size.cx, 120);
+  // Rows of the root's "item-height" unless they say otherwise, a 7-pixel separator, 2-pixel
+  // padding above and below.
+  EXPECT_EQ(driver.size.cy, 40 + 7 + 40 + 20 + 4);
   EXPECT_EQ(CDuiMenu::GetOpenMenu(), nullptr);
   ASSERT_EQ(mainHandler->Count(L"item_suggest", MSG_BUTTON_UP), 1u);
   EXPECT_FALSE(mainHandler->menuOpenAtMessage);
