@@ -239,6 +239,15 @@ void PushNode(duk_context* ctx, Node* n) {
   duk_remove(ctx, -2);
 }
 
+// Whether scripts hold a wrapper of n (and so may still see it after it leaves the tree).
+bool HasWrapper(duk_context* ctx, Node* n) {
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, "nodes");
+  bool has = duk_has_prop_index(ctx, -1, (duk_uarridx_t)n->serial);
+  duk_pop_2(ctx);
+  return has;
+}
+
 void PushNodeArray(duk_context* ctx, const std::vector<Node*>& nodes) {
   duk_push_array(ctx);
   for (size_t i = 0; i < nodes.size(); ++i) {
@@ -382,8 +391,17 @@ duk_ret_t SetProp(duk_context* ctx) {
         n->data = WideOf(ctx, 0);
         doc.Changed();
       } else {
-        doc.RemoveAllChildren(n);
         std::wstring t = WideOf(ctx, 0);
+        bool oneText = n->children.size() == 1 && n->children[0]->type == NodeType::Text;
+        if (oneText && !t.empty() && !HasWrapper(ctx, n->children[0])) {
+          // Nodes live as long as the page: a label updated by a timer reuses its text node.
+          if (n->children[0]->data != t) {
+            n->children[0]->data = t;
+            doc.Changed();
+          }
+          break;
+        }
+        doc.RemoveAllChildren(n);
         if (!t.empty()) doc.AppendChild(n, doc.NewText(t));
       }
       break;
