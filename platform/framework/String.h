@@ -5,6 +5,19 @@
 
 #include <windows.h>
 
+#include <utility>
+
+class CString;
+// Arguments of the printf-style operations: a CString passed through "..." would arrive as
+// the address of a copy, so it is turned into its text first; everything else passes as it is.
+template <class T>
+inline T&& CStringVarArg(T&& value) {
+  return std::forward<T>(value);
+}
+const wchar_t* CStringVarArg(const CString& s);
+const wchar_t* CStringVarArg(CString& s);
+const wchar_t* CStringVarArg(CString&& s);
+
 class CString {
  public:
   CString();
@@ -44,8 +57,17 @@ class CString {
   void Append(const wchar_t* text, int length);
   void AppendChar(wchar_t ch) { *this += ch; }
 
-  void Format(const wchar_t* format, ...);
-  void AppendFormat(const wchar_t* format, ...);
+  // A CString among the arguments is handed on as its text, as "%s" expects.
+  template <class... Args>
+  void Format(const wchar_t* format, Args&&... args) {
+    FormatText(format, CStringVarArg(std::forward<Args>(args))...);
+  }
+  template <class... Args>
+  void AppendFormat(const wchar_t* format, Args&&... args) {
+    AppendFormatText(format, CStringVarArg(std::forward<Args>(args))...);
+  }
+  void FormatText(const wchar_t* format, ...);
+  void AppendFormatText(const wchar_t* format, ...);
   void FormatV(const wchar_t* format, va_list args);
 
   int Compare(const wchar_t* text) const;
@@ -99,3 +121,7 @@ bool operator!=(const wchar_t* a, const CString& b);
 bool operator<(const CString& a, const CString& b);
 
 using CStringW = CString;
+
+inline const wchar_t* CStringVarArg(const CString& s) { return s.GetString(); }
+inline const wchar_t* CStringVarArg(CString& s) { return s.GetString(); }
+inline const wchar_t* CStringVarArg(CString&& s) { return s.GetString(); }

@@ -197,5 +197,10 @@ class DuiSystem {
   CRITICAL_SECTION m_csLists;
 };
 
-// One line in the toolkit's log when level reaches "loglevel" (wide printf format).
-void DuiLogEvent(int level, const wchar_t* format, ...);
+// One line in the toolkit's log when level reaches "loglevel" (wide printf format; a CString
+// argument is taken as its text).
+void DuiLogEventText(int level, const wchar_t* format, ...);
+template <class... Args>
+void DuiLogEvent(int level, const wchar_t* format, Args&&... args) {
+  DuiLogEventText(level, format, CStringVarArg(std::forward<Args>(args))...);
+}

@@ -202,13 +202,13 @@ void CString::FormatV(const wchar_t* format, va_list args) {
   out.ReleaseBuffer(n);
   *this = std::move(out);
 }
-void CString::Format(const wchar_t* format, ...) {
+void CString::FormatText(const wchar_t* format, ...) {
   va_list args;
   va_start(args, format);
   FormatV(format, args);
   va_end(args);
 }
-void CString::AppendFormat(const wchar_t* format, ...) {
+void CString::AppendFormatText(const wchar_t* format, ...) {
   CString part;
   va_list args;
   va_start(args, format);

@@ -126,7 +126,7 @@ class ListLock {
 
 }  // namespace
 
-void DuiLogEvent(int level, const wchar_t* format, ...) {
+void DuiLogEventText(int level, const wchar_t* format, ...) {
   if (!format) return;
   CString text;
   va_list args;

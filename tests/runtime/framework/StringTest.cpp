@@ -51,6 +51,12 @@ TEST(CString, FormatUsesTheWindowsWideMeaning) {
   CString longText;
   longText.Format(L"%s%s", (const wchar_t*)CString(L'a', 3000), L"end");
   EXPECT_EQ(longText.GetLength(), 3003);
+  // A CString argument is taken as its text, as the Windows framework's string does.
+  const CString name(L"tab.home");
+  CString mutableName(L"名字");
+  CString withObjects;
+  withObjects.Format(L"%s|%s|%s|%d", name, mutableName, CString(L"temp"), 3);
+  EXPECT_EQ(withObjects, L"tab.home|名字|temp|3");
   s.AppendFormat(L"[%d]", 7);
   EXPECT_EQ(s.Right(3), L"[7]");
   CString empty;
