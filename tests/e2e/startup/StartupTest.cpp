@@ -65,6 +65,14 @@ TEST_F(StartupTest, SecondLaunchHandsOverAndEndsWithoutWindow) {
   HWND main = first.WaitForMainWindow(kStartTimeout);
   ASSERT_NE(main, nullptr) << "the first instance opened no main window";
 
+  // Another window in front, so that the hand-over has something to undo.
+  HWND other = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"e2e other window", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetWindowPos(other, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(other);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == other; }, 5000)) << "the other window did not come to the front";
+
   AppProcess second(folder);
   ASSERT_TRUE(second.Start());
   // Watched for its whole life: it must never show a window.
@@ -87,7 +95,9 @@ TEST_F(StartupTest, SecondLaunchHandsOverAndEndsWithoutWindow) {
   EXPECT_EQ(CountOccurrences(first.ToolkitLog(), "CDuiHandlerMain::OnDuiMessage:uID=100,"), 1u);
   EXPECT_TRUE(first.IsRunning());
   EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 5000)) << "the first instance is not in front";
   EXPECT_NE(CountOccurrences(second.ToolkitLog(), "Command line:"), 0u);
+  DestroyWindow(other);
 }
 
 TEST_F(StartupTest, EmptyAppMutexAllowsTwoInstances) {
