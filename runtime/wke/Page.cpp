@@ -118,7 +118,7 @@ void Page::Scan() {
       m_sheets.emplace_back();
       m_sheets.back().pending = true;
       ++m_pendingBlocking;
-      Runtime::Get()->Fetch(href, m_alive, [this, index, href](FetchResult& r) {
+      FetchResource(href, [this, index, href](FetchResult& r) {
         m_sheets[index].pending = false;
         --m_pendingBlocking;
         m_sheets[index].sheet = std::make_unique<StyleSheet>();
@@ -138,7 +138,7 @@ void Page::Scan() {
         item.pending = true;
         size_t index = m_scripts.size();
         ++m_pendingBlocking;
-        Runtime::Get()->Fetch(item.name, m_alive, [this, index](FetchResult& r) {
+        FetchResource(item.name, [this, index](FetchResult& r) {
           m_scripts[index].pending = false;
           --m_pendingBlocking;
           if (r.ok)
@@ -157,6 +157,22 @@ void Page::Scan() {
     }
   }
   EnsureStyle();  // requests the images the page shows before its scripts run
+}
+
+void Page::FetchResource(const std::wstring& url, std::function<void(FetchResult&)> done) {
+  std::wstring from = UrlScheme(m_url), to = UrlScheme(url);
+  if ((from == L"http" || from == L"https") && to != L"http" && to != L"https") {
+    // As in browsers, a page from the network gets nothing from the local disk. The answer
+    // comes later, as a fetched one would, so that the counting of outstanding loads holds.
+    Runtime::Get()->Post(m_alive, [url, done] {
+      FetchResult r;
+      r.finalUrl = url;
+      r.error = L"local resource refused for a network page: " + url;
+      done(r);
+    });
+    return;
+  }
+  Runtime::Get()->Fetch(url, m_alive, std::move(done));
 }
 
 void Page::MaybeRunScripts() {
@@ -195,7 +211,7 @@ void Page::RequestImage(const std::wstring& rawUrl) {
   if (m_images.count(url)) return;
   m_images[url];
   ++m_pendingImages;
-  Runtime::Get()->Fetch(url, m_alive, [this, url](FetchResult& r) {
+  FetchResource(url, [this, url](FetchResult& r) {
     ImageEntry& e = m_images[url];
     e.pending = false;
     --m_pendingImages;

@@ -2,6 +2,7 @@
 // script engine, and answers the loaded test.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -69,6 +70,7 @@ class Page : public ScriptPage {
   };
 
   void OnDocument(FetchResult& r);
+  void FetchResource(const std::wstring& url, std::function<void(FetchResult&)> done);
   void Scan();
   void RequestImage(const std::wstring& url);
   void EnsureStyle();

@@ -343,6 +343,10 @@ TEST_F(WkeView, NetworkPagesCannotOpenLocalFiles) {
   PumpFor(300);
   EXPECT_EQ(Title(), L"one");
   EXPECT_TRUE(LogHas(L"refused"));
+  g_log.clear();
+  ASSERT_TRUE(LoadAndWait(kBase + L"local.html")) << "refused resources count as failed, not as pending";
+  EXPECT_TRUE(LogHas(L"local resource refused for a network page: file:///C:/windows/win.ini"));
+  EXPECT_TRUE(LogHas(L"local resource refused for a network page: file:///C:/windows/notepad.exe"));
 }
 
 TEST_F(WkeView, QuickNavigationDestructionAndShutdownWithLoadsInFlight) {
