@@ -93,6 +93,13 @@ BOOL SkinPackage::ParseDirectory() {
 BOOL SkinPackage::HasMember(const CString& path) const { return m_members.count(NormalizePath(path)) != 0; }
 
 BOOL SkinPackage::ReadMember(const CString& path, std::string& data) {
+  EnterCriticalSection(&m_cs);
+  BOOL found = ReadMemberLocked(path, data);
+  LeaveCriticalSection(&m_cs);
+  return found;
+}
+
+BOOL SkinPackage::ReadMemberLocked(const CString& path, std::string& data) {
   std::string key = NormalizePath(path);
   auto cached = m_cache.find(key);
   if (cached != m_cache.end()) {

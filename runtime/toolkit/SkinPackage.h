@@ -10,6 +10,10 @@
 
 class SkinPackage {
  public:
+  SkinPackage() { InitializeCriticalSection(&m_cs); }
+  ~SkinPackage() { DeleteCriticalSection(&m_cs); }
+  SkinPackage(const SkinPackage&) = delete;
+  SkinPackage& operator=(const SkinPackage&) = delete;
   static constexpr unsigned kMaxMemberSize = 4u * 1024 * 1024;
 
   // FALSE when the file cannot be read or is no zip archive.
@@ -31,7 +35,10 @@ class SkinPackage {
     unsigned crc = 0;
   };
   BOOL ParseDirectory();
+  BOOL ReadMemberLocked(const CString& path, std::string& data);
   std::string m_bytes;
   std::map<std::string, Member> m_members;
   std::map<std::string, std::string> m_cache;
+  // Members are read from the UI thread and the task thread.
+  CRITICAL_SECTION m_cs;
 };
