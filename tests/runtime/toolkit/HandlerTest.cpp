@@ -231,3 +231,49 @@ TEST_F(HandlerTest, TabStopsKeysHoverAndLeave) {
   EXPECT_EQ(keys->GetFocusControl(), nullptr);
   DuiSystem::RemoveDuiDialog(keys);
 }
+
+namespace {
+// Ends the first listed dialog named dlg_child as soon as it exists (the modal loop of an
+// action leaves the test no other way in).
+bool g_childSeen = false;
+void CALLBACK CloseChild(HWND, UINT, UINT_PTR id, DWORD) {
+  CDlgBase* child = DuiSystem::GetDuiDialog(CString(L"dlg_child"));
+  if (child && child->m_hWnd) {
+    g_childSeen = child->FindControl(L"child.text") != nullptr && child->IsInModalLoop();
+    KillTimer(nullptr, id);
+    child->PostMessage(WM_DUI_CLOSE_DIALOG, IDCANCEL, 0);
+  }
+}
+}  // namespace
+
+TEST(Actions, OpenADialogThenCloseTheMainLoop) {
+  TempFolder f;
+  f.Write(L"child.xml",
+          "<dlg name=\"dlg_child\" width=\"80\" height=\"40\"><body><text name=\"child.text\"/></body></dlg>");
+  ToolkitFixture fx("<root><res type=\"xml\" name=\"dlg_child\" file=\"" + Utf8(f.Path(L"child.xml")) + "\"/></root>");
+  CDlgBase* main = DuiSystem::CreateDuiDialog(
+      L"<?xml version=\"1.0\"?><dlg name=\"dlg_main\" width=\"200\" height=\"100\" show=\"0\"><body>"
+      L"<button name=\"open\" pos=\"0,0,50,50\" action=\"dlg:dlg_child\"/>"
+      L"<button name=\"quit\" pos=\"100,0,150,50\" action=\"win:close\"/>"
+      L"<button name=\"bad\" pos=\"50,50,100,100\" action=\"link:file:///C:/windows/notepad.exe\"/>"
+      L"</body></dlg>",
+      nullptr, L"", TRUE, 0, TRUE);
+  ASSERT_NE(main, nullptr);
+  auto* h = new RecordingHandler;
+  DuiSystem::RegisterHandler(main, h, L"", FALSE);
+  ASSERT_TRUE(main->Create(main->GetIDTemplate(), nullptr));
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, &CloseChild);
+  auto click = [&](int x, int y) {
+    main->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    main->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  click(10, 10);   // opens dlg_child modally; the timer closes it
+  click(60, 60);   // refused: not an http or https link
+  click(110, 10);  // ends the main loop
+  EXPECT_EQ(main->RunModalLoop(), IDCANCEL);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(g_childSeen);
+  EXPECT_EQ(DuiSystem::GetDuiDialog(CString(L"dlg_child")), nullptr);  // removed after its run
+  EXPECT_EQ(DuiSystem::GetDuiDialogCount(), 1);
+  EXPECT_TRUE(h->messages.empty());  // action controls reach no handler
+}
