@@ -72,7 +72,6 @@ class CWnd {
   HWND Detach();
 
   static LRESULT CALLBACK StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK CreationHookProc(int code, WPARAM wParam, LPARAM lParam);
   friend class CDialog;
 
  private:

@@ -84,7 +84,6 @@ class CDlgBase : public CDialog, public CDuiObject {
   void RouteMouse(UINT msg, WPARAM wParam, LPARAM lParam);
   CControlBase* HitTest(CPoint point);
   void ApplySkinBackground();
-  void OnInstanceMessage(WPARAM wParam);
 
   std::vector<CControlBase*> m_vecBaseControl;
   std::vector<CControlBase*> m_vecControl;

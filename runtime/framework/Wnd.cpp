@@ -171,7 +171,3 @@ LRESULT CALLBACK CWnd::StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPAR
   }
   return wnd->WindowProc(msg, wParam, lParam);
 }
-
-LRESULT CALLBACK CWnd::CreationHookProc(int code, WPARAM wParam, LPARAM lParam) {
-  return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}

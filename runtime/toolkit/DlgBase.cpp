@@ -789,4 +789,3 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return CDialog::WindowProc(msg, wParam, lParam);
 }
 
-void CDlgBase::OnInstanceMessage(WPARAM wParam) { DuiSystem::ReceiveInstanceMessage(wParam); }
