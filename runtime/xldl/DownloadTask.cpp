@@ -18,6 +18,9 @@ const int kMaxRetries = 6;   // consecutive failures of one connection without p
 const int kMaxRestarts = 3;  // runs from zero after the file changed on the server
 const int64_t kUnknownEnd = INT64_MAX;
 const int64_t kProbeBytes = 1024 * 1024;  // what the first request of a new download asks for
+// The most one request asks for: a request whose upper part another connection took is closed
+// early, and what the server sent beyond that point is wasted.
+const int64_t kMaxRequestBytes = 16 * 1024 * 1024;
 
 std::wstring Decimal(int64_t value) {
   wchar_t text[32];
@@ -390,7 +393,6 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
     m_session = nullptr;
   }
   SaveResume();
-  FlushFileBuffers(file);
   CloseHandle(file);
   session.Reset();
 
@@ -464,6 +466,8 @@ void DownloadTask::Worker(size_t firstSegment, InternetHandle preopened, const T
     if (progressed) failures = 0;
     if (result == FetchResult::Completed) {
       index = AcquireSegment();
+    } else if (result == FetchResult::More) {
+      continue;
     } else if (result == FetchResult::Retry) {
       if (++failures > kMaxRetries) {
         Abort(Outcome::Failed);
@@ -501,10 +505,12 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
   }
   if (cur >= end) return FetchResult::Completed;
   InternetHandle request = std::move(preopened);
+  int64_t requestEnd = end;  // where the body of this request ends
   if (!request) {
     std::wstring headers;
     if (ranges) {
-      headers = L"Range: bytes=" + Decimal(cur) + L"-" + Decimal(end - 1) + L"\r\n" + IfRangeHeader();
+      requestEnd = std::min(end, cur + kMaxRequestBytes);
+      headers = L"Range: bytes=" + Decimal(cur) + L"-" + Decimal(requestEnd - 1) + L"\r\n" + IfRangeHeader();
     }
     DWORD error = 0;
     request = OpenUrl(session, m_url, headers, &error);
@@ -521,6 +527,7 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
       if (!m_resume.etag.empty() && !response.etag.empty() && response.etag != m_resume.etag) {
         return FetchResult::Restart;
       }
+      requestEnd = std::min(requestEnd, response.rangeLast + 1);
     } else {
       if (response.status != 200) return response.status >= 400 ? FetchResult::Fatal : FetchResult::Retry;
       if (size >= 0 && response.contentLength >= 0 && response.contentLength != size) return FetchResult::Restart;
@@ -540,7 +547,11 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
       end = m_segments[index].end;  // another connection may have taken our upper half
     }
     if (cur >= end) break;
-    DWORD want = static_cast<DWORD>(std::min<int64_t>(kBufferBytes, end - cur));
+    if (cur >= requestEnd) {
+      result = FetchResult::More;  // the segment goes on in a new request
+      break;
+    }
+    DWORD want = static_cast<DWORD>(std::min<int64_t>(kBufferBytes, std::min(end, requestEnd) - cur));
     int64_t limit = settings.limiter ? settings.limiter->Limit() : 0;
     if (limit > 0) want = static_cast<DWORD>(std::clamp<int64_t>(limit / 10, 4096, want));
     DWORD got = 0;

@@ -51,7 +51,7 @@ class DownloadTask {
 
  private:
   enum class Outcome { Done, Stopped, Failed, Restart };
-  enum class FetchResult { Completed, Stopped, Retry, Restart, Fatal };
+  enum class FetchResult { Completed, More, Stopped, Retry, Restart, Fatal };
   struct Segment {
     int64_t cur = 0;
     int64_t end = 0;

@@ -56,7 +56,7 @@ sleep 0.5
 base="http://127.0.0.1:$PORT"
 winout="Z:$(echo "$work/out" | sed 's#/#\\#g')"
 bench_exe="$VANDREL_BUILD/tests-bin/bench-xldl/xldl_bench.exe"
-wineserver -p
+wineserver -p || true
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
