@@ -277,3 +277,30 @@ TEST(Actions, OpenADialogThenCloseTheMainLoop) {
   EXPECT_EQ(DuiSystem::GetDuiDialogCount(), 1);
   EXPECT_TRUE(h->messages.empty());  // action controls reach no handler
 }
+
+TEST(TrayIcon, PressAndDoubleClickAsTheSkinSays) {
+  for (const char* dbl : {"1", "0"}) {
+    ToolkitFixture fx(std::string("<root><res type=\"cfg\" name=\"trayDbClickMsg\" value=\"") + dbl + "\"/></root>");
+    CDlgBase* main = DuiSystem::CreateDuiDialog(
+        L"<?xml version=\"1.0\"?><dlg width=\"100\" height=\"60\" show=\"0\" tray=\"1\" "
+        L"tray-tip=\"Vandrel\"><body/></dlg>",
+        nullptr, L"", FALSE, 0, TRUE);
+    ASSERT_NE(main, nullptr);
+    auto* h = new RecordingHandler;
+    DuiSystem::RegisterHandler(main, h, L"", FALSE);
+    ASSERT_TRUE(main->Create(main->GetIDTemplate(), nullptr));
+    // The shell's callback for the icon: left press, then a double click.
+    main->SendMessage(WM_DUI_TRAY_ICON, ID_TRAY_ICON, WM_LBUTTONDOWN);
+    main->SendMessage(WM_DUI_TRAY_ICON, ID_TRAY_ICON, WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(DuiSystem::WaitTaskQueueEmpty(10000));
+    EXPECT_EQ(h->Count(L"tray.icon", MSG_BUTTON_UP), 1u) << dbl;
+    bool reported = dbl[0] == '1';
+    EXPECT_EQ(h->Count(L"tray.icon", MSG_BUTTON_DOWN), reported ? 1u : 0u) << dbl;
+    for (auto& m : h->messages) {
+      EXPECT_EQ(m.uID, (UINT)ID_TRAY_ICON);
+      EXPECT_NE(m.thread, GetCurrentThreadId());  // the task thread
+    }
+    EXPECT_EQ(main->IsWindowVisible() != FALSE, !reported);  // otherwise the window comes to the front
+    DuiSystem::RemoveDuiDialog(main);
+  }
+}
