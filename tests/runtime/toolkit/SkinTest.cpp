@@ -181,11 +181,14 @@ TEST(ResourceFile, FiltersEntriesAndReplacesStrings) {
   EXPECT_EQ(text.find("below the level"), std::string::npos);
   DeleteTree(DuiSystem::GetExePath() + stem);
 
-  ToolkitFixture english(xml, 1033);
-  EXPECT_EQ(DuiSystem::GetLanguage(), L"en-us");
-  EXPECT_EQ(DuiSystem::GetString(L"hello"), L"Hello");
-  EXPECT_EQ(DuiSystem::ResolveFontFace(L""), L"Segoe UI");
-  EXPECT_EQ(DuiSystem::GetConfig(L"fromMore"), L"");
+  {
+    ToolkitFixture english(xml, 1033);
+    EXPECT_EQ(DuiSystem::GetLanguage(), L"en-us");
+    EXPECT_EQ(DuiSystem::GetString(L"hello"), L"Hello");
+    EXPECT_EQ(DuiSystem::ResolveFontFace(L""), L"Segoe UI");
+    EXPECT_EQ(DuiSystem::GetConfig(L"fromMore"), L"");
+  }
+  DeleteTree(DuiSystem::GetExePath() + stem);  // the log folder, made again by the second toolkit
 }
 
 TEST(ResourceFile, DialogNamesResolveToXmlOrNothing) {
