@@ -249,11 +249,12 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
   if (resuming) segments = SplitRanges(resume.Remaining(), kMaxConnections);
 
   if (!resuming || !segments.empty()) {
-    // The probe asks for the first piece (the first MiB of a new download). Its answer tells
-    // whether the server serves ranges, the file's size and validators; its body feeds the
-    // first connection.
+    // The probe asks for the start of the first piece (the first MiB of a new download). Its
+    // answer tells whether the server serves ranges, the file's size and validators; its body
+    // feeds the first connection.
     const int64_t probeStart = resuming ? segments.front().cur : 0;
-    const int64_t probeEnd = resuming ? segments.front().end : kProbeBytes;
+    const int64_t probeEnd =
+        resuming ? std::min(segments.front().end, probeStart + kMaxRequestBytes) : kProbeBytes;
     bool sendRange = true;
     for (int failures = 0;;) {
       std::wstring headers;
