@@ -207,12 +207,19 @@ void CControlBase::SetPos(const CString& pos, BOOL relayout) {
   m_strPos = pos;
   if (!relayout) return;
   CRect old = m_rc;
-  CRect parentRect;
-  if (CControlBase* p = GetParentControl())
-    parentRect = p->GetRect();
-  else if (CDlgBase* dlg = GetParentDialog())
-    dlg->GetClientRect(&parentRect);
-  SetPositionWithParent(parentRect);
+  if (CControlBase* p = GetParentControl()) {
+    // The parent places its children (a layout or a scrolling panel moves them together).
+    p->SetControlRect(p->GetRect());
+  } else {
+    CRect parentRect;
+    if (CDlgBase* dlg = GetParentDialog()) {
+      if (dlg->m_hWnd)
+        dlg->GetClientRect(&parentRect);
+      else
+        parentRect = CRect(CPoint(0, 0), dlg->GetDialogSize());
+    }
+    SetPositionWithParent(parentRect);
+  }
   if (CDlgBase* dlg = GetParentDialog()) {
     dlg->InvalidateArea(&old);
     dlg->InvalidateArea(&m_rc);

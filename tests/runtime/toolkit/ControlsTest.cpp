@@ -138,3 +138,17 @@ TEST(Controls, TooltipFollowsTheHoveredControl) {
   EXPECT_EQ(dlg->GetTooltipOwner(), nullptr);
   DuiSystem::RemoveDuiDialog(dlg);
 }
+
+TEST(Controls, SetPosPlacesAgainThroughTheParent) {
+  ToolkitFixture fx("<root/>");
+  CDlgBase* dlg = MakeDialog(
+      L"<layout name=\"row\" pos=\"0,0,200,30\" type=\"horizontal\"><button name=\"a\" width=\"50\"/>"
+      L"<button name=\"b\"/></layout><rect name=\"free\" pos=\"10,10,20,20\"/>",
+      FALSE);
+  ASSERT_NE(dlg, nullptr);
+  dlg->FindControl(L"free")->SetPos(L"-20,-20,-10,-10");
+  EXPECT_EQ(dlg->FindControl(L"free")->GetRect(), CRect(280, 180, 290, 190));
+  dlg->FindControl(L"row")->SetPos(L"0,50,100,80");
+  EXPECT_EQ(dlg->FindControl(L"b")->GetRect(), CRect(50, 50, 100, 80));
+  DuiSystem::RemoveDuiDialog(dlg);
+}
