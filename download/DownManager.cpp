@@ -248,8 +248,7 @@ void CDownManager::DeleteTaskAndTempFile(XlTaskHandle task, const XlTaskStatus& 
   memcpy(name, status.fileName, sizeof(name));
   name[_countof(name) - 1] = L'\0';
   if (name[0] && CopyField(request.fileName, _countof(request.fileName), name) &&
-      CopyField(request.saveDir, _countof(request.saveDir), entry->second.c_str()) &&
-      m_pDownWrapper->XL_DelTempFile) {
+      CopyField(request.saveDir, _countof(request.saveDir), entry->second.c_str()) && m_pDownWrapper->XL_DelTempFile) {
     m_pDownWrapper->XL_DelTempFile(&request);
   }
   m_TaskTable.erase(entry);

@@ -3,9 +3,8 @@
 // its table and deletes failed ones with their temporary files. g_DownLock guards every call.
 #pragma once
 
-#include <windows.h>
-
 #include <Poco/Mutex.h>
+#include <windows.h>
 
 #include <string>
 #include <unordered_map>

@@ -253,8 +253,7 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
     // answer tells whether the server serves ranges, the file's size and validators; its body
     // feeds the first connection.
     const int64_t probeStart = resuming ? segments.front().cur : 0;
-    const int64_t probeEnd =
-        resuming ? std::min(segments.front().end, probeStart + kMaxRequestBytes) : kProbeBytes;
+    const int64_t probeEnd = resuming ? std::min(segments.front().end, probeStart + kMaxRequestBytes) : kProbeBytes;
     bool sendRange = true;
     for (int failures = 0;;) {
       std::wstring headers;
@@ -337,10 +336,9 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
   // Connections beyond the first pieces start by taking half of the largest piece.
   int64_t left = 0;
   for (const Segment& piece : segments) left += piece.end - piece.cur;
-  const size_t workerCount =
-      segments.empty() ? 0
-      : ranges         ? static_cast<size_t>(std::clamp<int64_t>(left / kMinSegment, 1, kMaxConnections))
-                       : 1;
+  const size_t workerCount = segments.empty() ? 0
+                             : ranges ? static_cast<size_t>(std::clamp<int64_t>(left / kMinSegment, 1, kMaxConnections))
+                                      : 1;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_resume = resume;

@@ -80,8 +80,8 @@ bool Engine::StartTask(XlTaskHandle task) {
       }
     }
     for (auto& deleted : m_deleted) {
-      if (deleted->IsActive() && CompareStringOrdinal(deleted->TargetPath().c_str(), -1,
-                                                      found->TargetPath().c_str(), -1, TRUE) == CSTR_EQUAL) {
+      if (deleted->IsActive() && CompareStringOrdinal(deleted->TargetPath().c_str(), -1, found->TargetPath().c_str(),
+                                                      -1, TRUE) == CSTR_EQUAL) {
         return false;
       }
     }
@@ -114,8 +114,7 @@ bool Engine::QueryTask(XlTaskHandle task, XlTaskStatus* status) {
 bool Engine::DeleteTempFile(const XlTaskRequest& request) {
   std::wstring fileName, folder;
   if (!ReadField(request.fileName, _countof(request.fileName), &fileName) ||
-      !ReadField(request.saveDir, _countof(request.saveDir), &folder) || !IsPlainFileName(fileName) ||
-      folder.empty()) {
+      !ReadField(request.saveDir, _countof(request.saveDir), &folder) || !IsPlainFileName(fileName) || folder.empty()) {
     return false;
   }
   const std::wstring target = JoinPath(folder, fileName);

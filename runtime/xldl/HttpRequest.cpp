@@ -42,10 +42,9 @@ bool ParseInt64(const std::wstring& text, size_t* pos, int64_t* value) {
 }  // namespace
 
 InternetHandle OpenSession(const std::wstring& userAgent, const std::wstring& proxy) {
-  HINTERNET session =
-      proxy.empty()
-          ? InternetOpenW(userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)
-          : InternetOpenW(userAgent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), L"<local>", 0);
+  HINTERNET session = proxy.empty()
+                          ? InternetOpenW(userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)
+                          : InternetOpenW(userAgent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), L"<local>", 0);
   if (!session) return InternetHandle();
   DWORD connect = kConnectTimeoutMs, receive = kReceiveTimeoutMs;
   InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof(connect));
@@ -97,8 +96,7 @@ HttpResponse ReadResponse(HINTERNET request) {
     if (ParseInt64(text, &pos, &length)) response.contentLength = length;
   }
   if (QueryText(request, HTTP_QUERY_CONTENT_RANGE, &text)) {
-    response.hasContentRange =
-        ParseContentRange(text, &response.rangeFirst, &response.rangeLast, &response.rangeTotal);
+    response.hasContentRange = ParseContentRange(text, &response.rangeFirst, &response.rangeLast, &response.rangeTotal);
   }
   if (QueryText(request, HTTP_QUERY_ACCEPT_RANGES, &text)) {
     response.acceptsRanges = text.find(L"bytes") != std::wstring::npos;

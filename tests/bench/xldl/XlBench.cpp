@@ -2,6 +2,7 @@
 // memory. Used by bench.sh; not a test.
 //   xldl_bench.exe URL FOLDER FILENAME
 #include <windows.h>
+// psapi.h needs the types of windows.h.
 #include <psapi.h>
 
 #include <cstdio>

@@ -122,7 +122,6 @@ TEST_F(EngineTest, StatusNamesFileAndProgress) {
   EXPECT_FLOAT_EQ(Query(task).progress, 1.0f);
 }
 
-
 TEST_F(EngineTest, PauseAndResumeFetchesOnlyWhatIsMissing) {
   const size_t size = 2 * 1024 * 1024;
   std::vector<char> source = Publish(L"pause.bin", size, 11);
@@ -258,14 +257,14 @@ TEST_F(EngineTest, HttpErrorsFailTheTask) {
 
 TEST_F(EngineTest, HostileRequestsAreRefused) {
   std::wstring folder = FreshFolder(L"hostile");
-  const wchar_t* names[] = {L"",       L".",        L"..",    L"..\\evil.exe", L"a/b.exe", L"C:evil.exe",
-                            L"CON",    L"nul.txt",  L"com1",  L"LPT9.log",     L"a*b",     L"what?",
-                            L"trail.", L"space ",   L"a|b",   L"tab\there",    L"x>y"};
+  const wchar_t* names[] = {L"",       L".",       L"..",   L"..\\evil.exe", L"a/b.exe", L"C:evil.exe",
+                            L"CON",    L"nul.txt", L"com1", L"LPT9.log",     L"a*b",     L"what?",
+                            L"trail.", L"space ",  L"a|b",  L"tab\there",    L"x>y"};
   for (const wchar_t* name : names) {
     EXPECT_EQ(Create(BaseUrl() + L"x.bin", folder, name), 0) << "accepted a bad name";
   }
-  const wchar_t* urls[] = {L"file:///c:/windows/win.ini", L"ftp://127.0.0.1/x", L"http://", L"http:///x",
-                           L"", L"http://127.0.0.1/a b"};
+  const wchar_t* urls[] = {L"file:///c:/windows/win.ini", L"ftp://127.0.0.1/x", L"http://", L"http:///x", L"",
+                           L"http://127.0.0.1/a b"};
   for (const wchar_t* url : urls) {
     EXPECT_EQ(Create(url, folder, L"ok.bin"), 0) << "accepted a bad URL";
   }
@@ -285,6 +284,12 @@ TEST_F(EngineTest, HostileRequestsAreRefused) {
   XlTaskHandle fine = m_engine->XL_CreateTask(&request);
   EXPECT_NE(fine, 0);
   EXPECT_TRUE(m_engine->XL_DeleteTask(fine));
+  // Settings that would end a header line, or smuggle one in, are refused.
+  EXPECT_FALSE(m_engine->XL_SetUserAgent(L"agent\r\nX-Injected: 1"));
+  EXPECT_FALSE(m_engine->XL_SetUserAgent(L""));
+  EXPECT_FALSE(m_engine->XL_SetProxy(L"127.0.0.1:1 bad"));
+  EXPECT_TRUE(m_engine->XL_SetUserAgent(L"Vandrel test agent"));
+  EXPECT_TRUE(m_engine->XL_SetProxy(nullptr));  // the system's settings
   // A very long name that fits its field is fine as a request.
   EXPECT_NE(Create(BaseUrl() + L"x.bin", folder, std::wstring(200, L'n') + L".exe"), 0);
 }

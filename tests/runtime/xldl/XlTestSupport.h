@@ -53,8 +53,8 @@ inline bool WriteWholeFile(const std::wstring& path, const std::vector<char>& da
 }
 
 inline bool ReadWholeFile(const std::wstring& path, std::vector<char>* data) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   GetFileSizeEx(file, &size);
@@ -93,8 +93,8 @@ inline std::string HttpGet(const std::wstring& url) {
   std::string body;
   HINTERNET session = InternetOpenW(L"xltest", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   if (!session) return body;
-  HINTERNET request = InternetOpenUrlW(session, url.c_str(), nullptr, 0,
-                                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  HINTERNET request =
+      InternetOpenUrlW(session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
   if (request) {
     char buffer[4096];
     DWORD got = 0;
