@@ -15,6 +15,8 @@
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
 #include "platform/toolkit/DuiVision.h"
+#include "platform/wke.h"
+#include "runtime/wkeview/DuiWkeView.h"
 #include "src/OtherFun.h"
 
 Poco::FastMutex g_DownLock;
@@ -87,6 +89,10 @@ BOOL CVandrelApp::InitInstance() {
       return FALSE;
     }
   }
+
+  // The web view comes after every other control class; tearing the list down ends the library.
+  DuiSystem::AddControlClass(
+      new ControlClassInfo{&CDuiWkeView::ClassTag, &CDuiWkeView::CreateByTag, &wkeShutdown});
 
   CDlgBase* dlg = DuiSystem::CreateDuiDialog(L"dlg_main", nullptr, L"", TRUE, 0, TRUE);
   if (!dlg) {

@@ -15,10 +15,12 @@
 #include "pages/DuiHandlerSuggest.h"
 #include "pages/HandlerTrace.h"
 #include "pages/PageDispatch.h"
+#include "pages/SiteSettings.h"
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
 #include "platform/toolkit/DuiGridCtrl.h"
 #include "platform/toolkit/DuiTabCtrl.h"
+#include "runtime/wkeview/DuiWkeView.h"
 
 namespace {
 
@@ -193,6 +195,10 @@ void CDuiHandlerMain::ShowHomePage(CDlgBase* dlg) {
   auto* browser = dynamic_cast<CDuiTabCtrl*>(dlg->FindControl(L"tabctrl.webbrowser"));
   if (!browser) return;
   browser->SelectTab(1);
+  if (auto* web = dynamic_cast<CDuiWkeView*>(dlg->FindControl(L"webkit_soft"))) {
+    web->Navigate(GetHomePageUrl());
+    web->SetDrawnValid(TRUE, 0);
+  }
 }
 
 LRESULT CDuiHandlerMain::OnMainTabChanged(UINT, CString, UINT, WPARAM, LPARAM) {

@@ -331,3 +331,27 @@ TEST_F(StartupTest, MenuItemsOpenTheirDialogs) {
     EXPECT_TRUE(IsWindowVisible(main));
   }
 }
+
+// Once the companion library's first load has ended, the main window shows the site's home page
+// in its web view (the banner of the reference home page).
+TEST_F(StartupTest, HomePageOfTheSiteShowsInTheWebView) {
+  std::wstring folder = MakeAppCopy(L"home");
+  AppProcess app(folder);
+  ASSERT_TRUE(app.Start());
+  HWND main = app.WaitForMainWindow(kStartTimeout);
+  ASSERT_NE(main, nullptr);
+  SetForegroundWindow(main);
+  SetCursorPos(0, 0);
+  int banner = 0;
+  bool shown = WaitFor(
+      [&] {
+        Capture c = CaptureClient(main);
+        banner = 0;
+        for (int x = 300; x < 700; x += 10)
+          if (ColourNear(c.At(x, 110), 0x2D8CF0, 16)) ++banner;
+        return banner > 30;
+      },
+      45000);
+  CaptureClient(main).SavePng(ShotPath(L"page_home_site"));
+  EXPECT_TRUE(shown) << "banner pixels: " << banner;
+}
