@@ -3,9 +3,10 @@
 // of the item last chosen is GetComboValue.
 #pragma once
 
-#include "platform/toolkit/ControlBaseFont.h"
 #include <memory>
 #include <vector>
+
+#include "platform/toolkit/ControlBaseFont.h"
 
 class DuiPopupList;
 

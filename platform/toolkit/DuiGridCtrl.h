@@ -4,10 +4,11 @@
 // GridRowData and the program hooks below.
 #pragma once
 
-#include "platform/toolkit/DuiPanel.h"
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "platform/toolkit/DuiPanel.h"
 
 class CDuiGridCtrl;
 class CDuiScroll;
@@ -18,7 +19,7 @@ struct GridColumn {
   int nWidth = 0;
   Gdiplus::ARGB clrText = 0;  // 0: the grid's header colour
   UINT uAlignment = Align_Center;
-  int nLeft = 0;               // offsets from the grid's left edge, set by the layout
+  int nLeft = 0;  // offsets from the grid's left edge, set by the layout
   int nRight = 0;
 };
 
@@ -27,9 +28,9 @@ struct GridItem {
   CString strTitle;
   CString strContent;
   BOOL bUseTitleFont = FALSE;
-  int nImageIndex = -1;             // frame of the grid's image list, -1 none
-  Gdiplus::Bitmap* pImage = nullptr;  // the cell's own image (owned by the grid's image cache)
-  Gdiplus::ARGB clrText = 0;        // 0: the grid's text colour
+  int nImageIndex = -1;                   // frame of the grid's image list, -1 none
+  Gdiplus::Bitmap* pImage = nullptr;      // the cell's own image (owned by the grid's image cache)
+  Gdiplus::ARGB clrText = 0;              // 0: the grid's text colour
   std::vector<CControlBase*> vecControl;  // children of the grid, in the order added
 };
 
@@ -41,16 +42,16 @@ struct GridRowData {
 // One row of the grid.
 struct GridRow {
   CString strId;
-  int nCheck = -1;                  // -1: no check box, 0 unchecked, 1 checked
-  int nImageIndex = -1;             // frame of the grid's image list, -1 none
+  int nCheck = -1;                    // -1: no check box, 0 unchecked, 1 checked
+  int nImageIndex = -1;               // frame of the grid's image list, -1 none
   Gdiplus::Bitmap* pImage = nullptr;  // the row's own image (owned by the grid's image cache)
   CString strImage;
   int nRightImageIndex = -1;
   Gdiplus::Bitmap* pRightImage = nullptr;
   CString strRightImage;
-  Gdiplus::ARGB clrText = 0;        // 0: the grid's text colour
-  Gdiplus::ARGB clrBack = 0;        // 0: none
-  std::vector<GridItem> vecItems;   // one per column at most, created on demand
+  Gdiplus::ARGB clrText = 0;                  // 0: the grid's text colour
+  Gdiplus::ARGB clrBack = 0;                  // 0: none
+  std::vector<GridItem> vecItems;             // one per column at most, created on demand
   std::unique_ptr<GridRowData> pProgramData;  // the program's fields of the row (may be null)
 };
 
@@ -63,8 +64,9 @@ struct GridProgramHooks {
   void (*pfDrawRowUnderlay)(CDuiGridCtrl& grid, Gdiplus::Graphics& g, const GridRow& row, const CRect& rcRow) = nullptr;
   // Draws the row's own image and returns TRUE, with contentLeft set to where the first column's
   // content starts; FALSE lets the grid draw the image itself.
-  BOOL (*pfDrawRowImage)(CDuiGridCtrl& grid, Gdiplus::Graphics& g, const GridRow& row, const CRect& rcRow,
-                         int imageLeft, int& contentLeft) = nullptr;
+  BOOL (*pfDrawRowImage)
+  (CDuiGridCtrl& grid, Gdiplus::Graphics& g, const GridRow& row, const CRect& rcRow, int imageLeft,
+   int& contentLeft) = nullptr;
 };
 
 class CDuiGridCtrl : public CDuiPanel {
@@ -84,8 +86,7 @@ class CDuiGridCtrl : public CDuiPanel {
   BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
 
   // ---- columns
-  int InsertColumn(int index, const CString& title, int width = 0, Gdiplus::ARGB color = 0,
-                   UINT align = Align_Center);
+  int InsertColumn(int index, const CString& title, int width = 0, Gdiplus::ARGB color = 0, UINT align = Align_Center);
   int GetColumnCount() const { return (int)m_vecColumn.size(); }
   // The cell's rectangle (dialog coordinates, at the current scroll position); empty when out
   // of range.
@@ -99,9 +100,8 @@ class CDuiGridCtrl : public CDuiPanel {
                 const CString& imagePath = L"", int rightImageIndex = -1, const CString& rightImagePath = L"",
                 int check = -1, Gdiplus::ARGB backColor = 0);
   // FALSE for a row or column out of range; missing cells up to the column are created.
-  BOOL SetSubItem(int row, int column, const CString& title, const CString& content = L"",
-                  BOOL useTitleFont = FALSE, int imageIndex = -1, Gdiplus::ARGB textColor = 0,
-                  const CString& imagePath = L"");
+  BOOL SetSubItem(int row, int column, const CString& title, const CString& content = L"", BOOL useTitleFont = FALSE,
+                  int imageIndex = -1, Gdiplus::ARGB textColor = 0, const CString& imagePath = L"");
   // The control becomes a child of the grid inside the cell; FALSE (and the control deleted)
   // for a row or column out of range or a null control.
   BOOL SetSubItemControl(int row, int column, CControlBase* control);
@@ -198,7 +198,7 @@ class CDuiGridCtrl : public CDuiPanel {
   std::vector<GridColumn> m_vecColumn;
   std::vector<std::unique_ptr<GridRow>> m_vecRow;
   std::map<CString, std::unique_ptr<Gdiplus::Bitmap>> m_mapImage;  // row and cell images by path
-  CDuiScroll* m_pVScroll = nullptr;  // owned, outside the child list
+  CDuiScroll* m_pVScroll = nullptr;                                // owned, outside the child list
 
   CString m_strTitleFont;
   int m_nTitleFontSize = 12;

@@ -3,10 +3,11 @@
 // release on the same row 2, a double click 3 (wParam the row). Wheel scrolling.
 #pragma once
 
-#include "platform/toolkit/DuiPanel.h"
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "platform/toolkit/DuiPanel.h"
 
 struct ListRow {
   CString strId;

@@ -18,8 +18,7 @@ class CDuiMenu : public CDlgBase {
   // Opens the menu of that name at a screen point, owned by owner, and returns once it closed;
   // FALSE when the skin has no such menu. opener: the control whose handler receives the
   // item's report (null: the owner dialog's handler).
-  static BOOL ShowMenuByName(const CString& menuName, CPoint ptScreen, CDlgBase* owner,
-                             CControlBase* opener = nullptr);
+  static BOOL ShowMenuByName(const CString& menuName, CPoint ptScreen, CDlgBase* owner, CControlBase* opener = nullptr);
 
   // Builds the menu from XML text; FALSE when it holds no row.
   BOOL LoadMenuXml(const CString& xmlText);

@@ -3,17 +3,18 @@
 // "tab" elements of the skin, from "tabxml" files and from templates (LoadTabsFromXml).
 #pragma once
 
-#include "platform/toolkit/DuiPanel.h"
 #include <memory>
 #include <vector>
+
+#include "platform/toolkit/DuiPanel.h"
 
 // One tab. The three user values belong to the program; the toolkit never reads them.
 struct TabItem {
   CString strName;
   CString strTitle;
-  CString strAction;   // performed on a click instead of selecting the tab
-  CString strOutLink;  // a URL opened on a click instead of selecting the tab
-  int nImageIndex = -1;  // frame of the strip's image; -1 the tab's own image or none
+  CString strAction;                  // performed on a click instead of selecting the tab
+  CString strOutLink;                 // a URL opened on a click instead of selecting the tab
+  int nImageIndex = -1;               // frame of the strip's image; -1 the tab's own image or none
   Gdiplus::Bitmap* pImage = nullptr;  // the tab's own image (owned by the item)
   int nImageCount = 1;                // frames of the own image: normal, hover, selected
   BOOL bVisible = TRUE;

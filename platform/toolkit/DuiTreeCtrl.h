@@ -3,8 +3,9 @@
 // and reports 1, a release on the same node 2, a double click 3 (wParam the node's handle).
 #pragma once
 
-#include "platform/toolkit/DuiPanel.h"
 #include <vector>
+
+#include "platform/toolkit/DuiPanel.h"
 
 using HDUITREEITEM = int;  // a node's handle: 1, 2, ... in order of creation; 0 is none
 

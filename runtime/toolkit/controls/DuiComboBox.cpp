@@ -1,10 +1,11 @@
 // CDuiComboBox: the choice box and its drop-down list.
 #include "platform/toolkit/DuiComboBox.h"
 
+#include <algorithm>
+
 #include "platform/toolkit/DuiSystem.h"
 #include "runtime/toolkit/controls/DuiPopupList.h"
 #include "runtime/toolkit/controls/WidgetSupport.h"
-#include <algorithm>
 
 CDuiComboBox::CDuiComboBox(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {
   m_uVAlignment = VAlign_Middle;
@@ -109,8 +110,9 @@ BOOL CDuiComboBox::OpenDropDown() {
   style.clrHover = m_clrHover;
   style.clrFrame = m_clrFrame;
   if (!m_pPopup) m_pPopup.reset(new DuiPopupList);
-  return m_pPopup->Open(host, CRect(tl.x, tl.y, br.x, br.y), texts, m_nCurSel, style,
-                        [this](int index) { SelectItem(index); }, [this]() { UpdateControl(TRUE); }, m_nListRows);
+  return m_pPopup->Open(
+      host, CRect(tl.x, tl.y, br.x, br.y), texts, m_nCurSel, style, [this](int index) { SelectItem(index); },
+      [this]() { UpdateControl(TRUE); }, m_nListRows);
 }
 
 void CDuiComboBox::CloseDropDown() {
@@ -169,7 +171,8 @@ void CDuiComboBox::Draw(HDC hDC, CRect) {
   // The arrow at the right.
   int cx = m_rc.right - 12;
   int cy = m_rc.top + m_rc.Height() / 2;
-  Gdiplus::Point arrow[3] = {Gdiplus::Point(cx - 4, cy - 2), Gdiplus::Point(cx + 4, cy - 2), Gdiplus::Point(cx, cy + 3)};
+  Gdiplus::Point arrow[3] = {Gdiplus::Point(cx - 4, cy - 2), Gdiplus::Point(cx + 4, cy - 2),
+                             Gdiplus::Point(cx, cy + 3)};
   Gdiplus::SolidBrush arrowBrush(m_bIsDisable ? 0xFFAAAAAA : 0xFF666666);
   g.FillPolygon(&arrowBrush, arrow, 3);
   const ComboItem* item = GetItem(m_nCurSel);

@@ -2,11 +2,12 @@
 // the editing while the box has the focus.
 #include "platform/toolkit/DuiEdit.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/toolkit/DlgBase.h"
 #include "platform/toolkit/DuiSystem.h"
 #include "runtime/toolkit/controls/WidgetSupport.h"
-#include <algorithm>
-#include <memory>
 
 CDuiEdit::CDuiEdit(HWND hWnd, CDuiObject* parent) : CControlBaseFont(hWnd, parent) {
   m_bTabStop = TRUE;

@@ -3,11 +3,12 @@
 // hidden so that they neither draw nor take the mouse.
 #include "platform/toolkit/DuiGridCtrl.h"
 
+#include <algorithm>
+
 #include "platform/toolkit/DlgBase.h"
 #include "platform/toolkit/DuiScroll.h"
 #include "platform/toolkit/DuiSystem.h"
 #include "runtime/toolkit/controls/WidgetSupport.h"
-#include <algorithm>
 
 namespace {
 
@@ -100,7 +101,8 @@ BOOL CDuiGridCtrl::LoadXml(pugi::xml_node node, BOOL loading) {
     CString width = DuiXmlAttr(col, "width");
     CString align = DuiXmlAttr(col, "align");
     InsertColumn(-1, DuiSystem::ParseDuiString(DuiXmlAttr(col, "title")), DuiStringToInt(width),
-                 ParseColorText(DuiXmlAttr(col, "crtext")), align.IsEmpty() ? (UINT)Align_Center : DuiParseAlign(align));
+                 ParseColorText(DuiXmlAttr(col, "crtext")),
+                 align.IsEmpty() ? (UINT)Align_Center : DuiParseAlign(align));
   };
   auto loadRow = [this](pugi::xml_node rowNode) {
     CString check = DuiXmlAttr(rowNode, "check");
@@ -115,8 +117,9 @@ BOOL CDuiGridCtrl::LoadXml(pugi::xml_node node, BOOL loading) {
         break;
       }
       SetSubItem(row, column, DuiSystem::ParseDuiString(DuiXmlAttr(item, "title")),
-                 DuiSystem::ParseDuiString(DuiXmlAttr(item, "content")), DuiStringToBool(DuiXmlAttr(item, "title-font")),
-                 -1, ParseColorText(DuiXmlAttr(item, "crtext")), DuiXmlAttr(item, "image"));
+                 DuiSystem::ParseDuiString(DuiXmlAttr(item, "content")),
+                 DuiStringToBool(DuiXmlAttr(item, "title-font")), -1, ParseColorText(DuiXmlAttr(item, "crtext")),
+                 DuiXmlAttr(item, "image"));
       column++;
     }
   };
@@ -199,8 +202,9 @@ Gdiplus::Bitmap* CDuiGridCtrl::LoadGridImage(const CString& path) {
   auto it = m_mapImage.find(path);
   if (it != m_mapImage.end()) return it->second.get();
   Gdiplus::Bitmap* image = DuiSystem::LoadImageReference(path);
-  if (!image) DuiLogEvent(LOG_LEVEL_WARNING, L"gridctrl %s: image %s cannot be loaded", (const wchar_t*)m_strName,
-                          (const wchar_t*)path);
+  if (!image)
+    DuiLogEvent(LOG_LEVEL_WARNING, L"gridctrl %s: image %s cannot be loaded", (const wchar_t*)m_strName,
+                (const wchar_t*)path);
   // A failed path is remembered too, so that a thousand rows do not try it a thousand times.
   m_mapImage[path].reset(image);
   return image;
@@ -330,9 +334,10 @@ void CDuiGridCtrl::DeleteAllRows() {
       for (GridItem& item : r->vecItems) doomed.insert(doomed.end(), item.vecControl.begin(), item.vecControl.end());
     // One pass over the child list instead of one search per control.
     std::sort(doomed.begin(), doomed.end());
-    m_vecControl.erase(std::remove_if(m_vecControl.begin(), m_vecControl.end(),
-                                      [&](CControlBase* c) { return std::binary_search(doomed.begin(), doomed.end(), c); }),
-                       m_vecControl.end());
+    m_vecControl.erase(
+        std::remove_if(m_vecControl.begin(), m_vecControl.end(),
+                       [&](CControlBase* c) { return std::binary_search(doomed.begin(), doomed.end(), c); }),
+        m_vecControl.end());
     for (CControlBase* c : doomed) DuiWidget::DestroyChildControl(nullptr, c);
     m_vecRow.clear();
   }
@@ -519,7 +524,7 @@ void CDuiGridCtrl::UpdateGridTip(CPoint point) {
   }
   CRect cell = GetCellRect(row, column);
   Gdiplus::Font* font = item->bUseTitleFont ? DuiGetCachedFont(m_strTitleFont, m_nTitleFontSize, m_nTitleFontStyle)
-                                             : DuiGetCachedFont(m_strFont, m_nFontWidth, m_fontStyle);
+                                            : DuiGetCachedFont(m_strFont, m_nFontWidth, m_fontStyle);
   Gdiplus::Bitmap scratch(1, 1);
   Gdiplus::Graphics g(&scratch);
   Gdiplus::SizeF size = MeasureTextPathSize(g, *font, item->strTitle);
@@ -621,14 +626,13 @@ int CDuiGridCtrl::DrawRowImage(Gdiplus::Graphics& g, const GridRow& row, const C
     int w = (int)row.pImage->GetWidth();
     int h = (int)row.pImage->GetHeight();
     int top = (h * 2 > m_nRowHeight || m_uVAlignment == VAlign_Middle) ? rcRow.top + (m_nRowHeight - h) / 2 + 1
-                                                                         : rcRow.top + 3;
+                                                                       : rcRow.top + 3;
     g.DrawImage(row.pImage, Gdiplus::Rect(imageLeft, top, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
     contentLeft = imageLeft + w + 3;
   } else if (row.nImageIndex >= 0 && m_pImage) {
     CSize frame = m_sizeImage;
     int top = rcRow.top + (m_nRowHeight - frame.cy) / 2;
-    DrawImageFrame(g, m_pImage, Gdiplus::Rect(imageLeft, top, frame.cx, frame.cy), row.nImageIndex,
-                   m_nImagePicCount);
+    DrawImageFrame(g, m_pImage, Gdiplus::Rect(imageLeft, top, frame.cx, frame.cy), row.nImageIndex, m_nImagePicCount);
     contentLeft = imageLeft + frame.cx + 3;
   }
   return contentLeft;
@@ -644,7 +648,8 @@ void CDuiGridCtrl::DrawHeader(Gdiplus::Graphics& g) {
   }
   if (m_clrSeparator >> 24) {
     Gdiplus::Pen pen(m_clrSeparator);
-    g.DrawLine(&pen, (int)m_rc.left, (int)m_rc.top + m_nHeaderHeight - 1, (int)m_rc.right, (int)m_rc.top + m_nHeaderHeight - 1);
+    g.DrawLine(&pen, (int)m_rc.left, (int)m_rc.top + m_nHeaderHeight - 1, (int)m_rc.right,
+               (int)m_rc.top + m_nHeaderHeight - 1);
   }
 }
 
@@ -682,15 +687,15 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow) 
   if (row.pRightImage) {
     int w = (int)row.pRightImage->GetWidth();
     int h = (int)row.pRightImage->GetHeight();
-    g.DrawImage(row.pRightImage, Gdiplus::Rect(rcRow.right - w - 3, rcRow.top + (m_nRowHeight - h) / 2, w, h), 0, 0,
-                w, h, Gdiplus::UnitPixel);
+    g.DrawImage(row.pRightImage, Gdiplus::Rect(rcRow.right - w - 3, rcRow.top + (m_nRowHeight - h) / 2, w, h), 0, 0, w,
+                h, Gdiplus::UnitPixel);
     contentRight = rcRow.right - w - 6;
   } else if (row.nRightImageIndex >= 0 && m_pImage) {
     CSize frame = m_sizeImage;
-    DrawImageFrame(g, m_pImage,
-                   Gdiplus::Rect(rcRow.right - frame.cx - 3, rcRow.top + (m_nRowHeight - frame.cy) / 2, frame.cx,
-                                 frame.cy),
-                   row.nRightImageIndex, m_nImagePicCount);
+    DrawImageFrame(
+        g, m_pImage,
+        Gdiplus::Rect(rcRow.right - frame.cx - 3, rcRow.top + (m_nRowHeight - frame.cy) / 2, frame.cx, frame.cy),
+        row.nRightImageIndex, m_nImagePicCount);
     contentRight = rcRow.right - frame.cx - 6;
   }
   for (size_t c = 0; c < row.vecItems.size() && c < m_vecColumn.size(); c++) {
@@ -715,7 +720,7 @@ void CDuiGridCtrl::DrawRow(Gdiplus::Graphics& g, int index, const CRect& rcRow) 
     }
     if (item.strTitle.IsEmpty() && item.strContent.IsEmpty()) continue;
     UINT align = m_vecColumn[c].uAlignment;
-    Gdiplus::ARGB titleColor = item.clrText ? item.clrText
+    Gdiplus::ARGB titleColor = item.clrText         ? item.clrText
                                : item.bUseTitleFont ? m_clrTitle
                                : row.clrText        ? row.clrText
                                                     : m_clrText;

@@ -1,10 +1,11 @@
 // CDuiListCtrl: the toolkit's plain list of text rows.
 #include "platform/toolkit/DuiListCtrl.h"
 
-#include "platform/toolkit/DuiSystem.h"
-#include "runtime/toolkit/controls/WidgetSupport.h"
 #include <algorithm>
 #include <memory>
+
+#include "platform/toolkit/DuiSystem.h"
+#include "runtime/toolkit/controls/WidgetSupport.h"
 
 CDuiListCtrl::CDuiListCtrl(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, parent) { m_bRresponse = TRUE; }
 
@@ -50,8 +51,9 @@ int CDuiListCtrl::AddRow(const CString& id, const CString& title, const CString&
     auto it = m_mapImage.find(image);
     if (it == m_mapImage.end()) {
       Gdiplus::Bitmap* bmp = DuiSystem::LoadImageReference(image);
-      if (!bmp) DuiLogEvent(LOG_LEVEL_WARNING, L"listctrl %s: image %s cannot be loaded", (const wchar_t*)m_strName,
-                            (const wchar_t*)image);
+      if (!bmp)
+        DuiLogEvent(LOG_LEVEL_WARNING, L"listctrl %s: image %s cannot be loaded", (const wchar_t*)m_strName,
+                    (const wchar_t*)image);
       it = m_mapImage.emplace(image, std::unique_ptr<Gdiplus::Bitmap>(bmp)).first;
     }
     row.pImage = it->second.get();
@@ -64,8 +66,10 @@ int CDuiListCtrl::AddRow(const CString& id, const CString& title, const CString&
 BOOL CDuiListCtrl::DeleteRow(int row) {
   if (row < 0 || row >= GetRowCount()) return FALSE;
   m_vecRow.erase(m_vecRow.begin() + row);
-  if (m_nSelectRow == row) m_nSelectRow = -1;
-  else if (m_nSelectRow > row) m_nSelectRow--;
+  if (m_nSelectRow == row)
+    m_nSelectRow = -1;
+  else if (m_nSelectRow > row)
+    m_nSelectRow--;
   m_nHoverRow = m_nDownRow = -1;
   SetScrollPos(m_nScrollPos);
   UpdateControl(TRUE);
@@ -185,9 +189,9 @@ void CDuiListCtrl::Draw(HDC hDC, CRect rcUpdate) {
     Gdiplus::SolidBrush text(row.clrText ? row.clrText : m_clrText);
     Gdiplus::REAL width = (Gdiplus::REAL)(m_rc.right - x - 4);
     if (row.strContent.IsEmpty()) {
-      g.DrawString(row.strTitle, -1, font.get(), Gdiplus::RectF((Gdiplus::REAL)x, (Gdiplus::REAL)top, width,
-                                                                 (Gdiplus::REAL)m_nRowHeight),
-                   &format, &text);
+      g.DrawString(row.strTitle, -1, font.get(),
+                   Gdiplus::RectF((Gdiplus::REAL)x, (Gdiplus::REAL)top, width, (Gdiplus::REAL)m_nRowHeight), &format,
+                   &text);
     } else {
       Gdiplus::REAL half = (Gdiplus::REAL)m_nRowHeight / 2;
       g.DrawString(row.strTitle, -1, font.get(), Gdiplus::RectF((Gdiplus::REAL)x, (Gdiplus::REAL)top, width, half),

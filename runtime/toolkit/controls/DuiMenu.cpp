@@ -4,11 +4,12 @@
 // opens (a dialog, say) does not sit under a menu still on screen.
 #include "platform/toolkit/DuiMenu.h"
 
+#include <algorithm>
+
 #include "platform/toolkit/DuiHandler.h"
 #include "platform/toolkit/DuiPanel.h"
 #include "platform/toolkit/DuiSystem.h"
 #include "runtime/toolkit/controls/WidgetSupport.h"
-#include <algorithm>
 
 namespace {
 

@@ -1,10 +1,11 @@
 // DuiPopupList: the drop-down list window (see DuiPopupList.h).
 #include "runtime/toolkit/controls/DuiPopupList.h"
 
-#include "platform/toolkit/DuiSystem.h"
-#include "runtime/toolkit/controls/WidgetSupport.h"
 #include <algorithm>
 #include <memory>
+
+#include "platform/toolkit/DuiSystem.h"
+#include "runtime/toolkit/controls/WidgetSupport.h"
 
 namespace {
 const wchar_t kClassName[] = L"VandrelDuiPopupList";
@@ -50,9 +51,9 @@ BOOL DuiPopupList::Open(HWND owner, const CRect& rcScreen, const std::vector<CSt
   MONITORINFO mi = {};
   mi.cbSize = sizeof(mi);
   if (GetMonitorInfoW(monitor, &mi) && y + height > mi.rcWork.bottom) y = rcScreen.top - height;
-  m_hWnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, L"", WS_POPUP, x, y,
-                           std::max(40, (int)rcScreen.Width()), height, owner, nullptr, GetModuleHandleW(nullptr),
-                           nullptr);
+  m_hWnd =
+      CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, L"", WS_POPUP, x, y,
+                      std::max(40, (int)rcScreen.Width()), height, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!m_hWnd) return FALSE;
   SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, (LONG_PTR)this);
   SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, (LONG_PTR)&DuiPopupList::WndProc);

@@ -3,10 +3,11 @@
 // activation closes it. The owner learns the choice through a callback.
 #pragma once
 
-#include "platform/framework/Afx.h"
-#include "platform/toolkit/GdiPlus.h"
 #include <functional>
 #include <vector>
+
+#include "platform/framework/Afx.h"
+#include "platform/toolkit/GdiPlus.h"
 
 class DuiPopupList {
  public:

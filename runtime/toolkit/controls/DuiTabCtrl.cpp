@@ -2,10 +2,11 @@
 // under (or beside) the strip through their "pos"; the strip itself is drawn by the control.
 #include "platform/toolkit/DuiTabCtrl.h"
 
+#include <algorithm>
+
 #include "platform/toolkit/DlgBase.h"
 #include "platform/toolkit/DuiSystem.h"
 #include "runtime/toolkit/controls/WidgetSupport.h"
-#include <algorithm>
 
 namespace {
 const int kDefaultTabWidth = 80;
@@ -105,9 +106,9 @@ BOOL CDuiTabCtrl::LoadTabXmlFile(const CString& name) {
     return FALSE;
   }
   pugi::xml_node root = doc.document_element();
-  pugi::xml_node strip = std::string(root.name()) == "tabctrl" ? root : root.find_node([](pugi::xml_node n) {
-    return std::string(n.name()) == "tabctrl";
-  });
+  pugi::xml_node strip = std::string(root.name()) == "tabctrl"
+                             ? root
+                             : root.find_node([](pugi::xml_node n) { return std::string(n.name()) == "tabctrl"; });
   if (!strip) strip = root;
   m_nLoadDepth++;
   int added = 0;
@@ -282,8 +283,9 @@ CRect CDuiTabCtrl::GetStripRect() const {
     if (!item->bVisible) continue;
     extent = std::max(extent, m_bVertical ? (int)item->rc.Width() : (int)item->rc.Height());
   }
-  if (extent == 0) extent = m_bVertical ? (m_nTabWidth ? m_nTabWidth : kDefaultTabWidth)
-                                        : (m_nTabHeight ? m_nTabHeight : kDefaultTabHeight);
+  if (extent == 0)
+    extent = m_bVertical ? (m_nTabWidth ? m_nTabWidth : kDefaultTabWidth)
+                         : (m_nTabHeight ? m_nTabHeight : kDefaultTabHeight);
   if (m_bVertical) return CRect(m_rc.left, m_rc.top, std::min((int)m_rc.right, (int)m_rc.left + extent), m_rc.bottom);
   return CRect(m_rc.left, m_rc.top, m_rc.right, std::min((int)m_rc.bottom, (int)m_rc.top + extent));
 }
@@ -303,10 +305,13 @@ void CDuiTabCtrl::LayoutTabs() {
       continue;
     }
     CSize frame;
-    if (item->pImage) frame = CSize((int)item->pImage->GetWidth() / item->nImageCount, (int)item->pImage->GetHeight());
-    else if (item->nImageIndex >= 0 && m_pImage) frame = m_sizeImage;
+    if (item->pImage)
+      frame = CSize((int)item->pImage->GetWidth() / item->nImageCount, (int)item->pImage->GetHeight());
+    else if (item->nImageIndex >= 0 && m_pImage)
+      frame = m_sizeImage;
     int w = m_nTabWidth ? m_nTabWidth : (frame.cx ? (int)frame.cx : kDefaultTabWidth);
-    int h = m_nTabHeight ? m_nTabHeight : (frame.cy ? (int)frame.cy + (item->strTitle.IsEmpty() ? 0 : 20) : kDefaultTabHeight);
+    int h = m_nTabHeight ? m_nTabHeight
+                         : (frame.cy ? (int)frame.cy + (item->strTitle.IsEmpty() ? 0 : 20) : kDefaultTabHeight);
     item->rc = CRect(x, y, x + w, y + h);
     if (m_bVertical)
       y += h + m_nTabGap;
@@ -415,17 +420,19 @@ void CDuiTabCtrl::Draw(HDC hDC, CRect rcUpdate) {
       int count = item.pImage ? item.nImageCount : m_nImagePicCount;
       int frameW = (int)image->GetWidth() / std::max(1, count);
       int frameH = (int)image->GetHeight();
-      int frame = item.pImage ? (selected ? std::min(2, count - 1) : (hover ? std::min(1, count - 1) : 0))
-                              : item.nImageIndex;
+      int frame =
+          item.pImage ? (selected ? std::min(2, count - 1) : (hover ? std::min(1, count - 1) : 0)) : item.nImageIndex;
       int top = item.strTitle.IsEmpty() ? item.rc.top + (item.rc.Height() - frameH) / 2 : item.rc.top + 2;
-      DrawImageFrame(g, image, Gdiplus::Rect(item.rc.left + (item.rc.Width() - frameW) / 2, top, frameW, frameH),
-                     frame, item.pImage ? count : m_nImagePicCount);
+      DrawImageFrame(g, image, Gdiplus::Rect(item.rc.left + (item.rc.Width() - frameW) / 2, top, frameW, frameH), frame,
+                     item.pImage ? count : m_nImagePicCount);
       rcText.top = std::min((int)rcText.bottom, top + frameH);
     }
     if (item.strTitle.IsEmpty()) continue;
     Gdiplus::ARGB color = m_clrText;
-    if (selected && m_clrTextSelect) color = m_clrTextSelect;
-    else if (hover && m_clrTextHover) color = m_clrTextHover;
+    if (selected && m_clrTextSelect)
+      color = m_clrTextSelect;
+    else if (hover && m_clrTextHover)
+      color = m_clrTextHover;
     DuiWidget::DrawWidgetText(g, item.strTitle, rcText, m_strFont, m_nFontWidth, m_fontStyle, color, m_uAlignment,
                               m_uVAlignment);
   }

@@ -2,11 +2,12 @@
 // order (a child right after its parent's earlier children), so drawing walks it once.
 #include "platform/toolkit/DuiTreeCtrl.h"
 
-#include "platform/toolkit/DuiSystem.h"
-#include "runtime/toolkit/controls/WidgetSupport.h"
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#include "platform/toolkit/DuiSystem.h"
+#include "runtime/toolkit/controls/WidgetSupport.h"
 
 CDuiTreeCtrl::CDuiTreeCtrl(HWND hWnd, CDuiObject* parent) : CDuiPanel(hWnd, parent) { m_bRresponse = TRUE; }
 

@@ -1,9 +1,10 @@
 // Helpers the widget controls share (see WidgetSupport.h).
 #include "runtime/toolkit/controls/WidgetSupport.h"
 
+#include <algorithm>
+
 #include "platform/toolkit/DlgBase.h"
 #include "platform/toolkit/DuiSystem.h"
-#include <algorithm>
 
 namespace DuiWidget {
 
@@ -73,7 +74,8 @@ void DrawWidgetText(Gdiplus::Graphics& g, const wchar_t* text, const CRect& rc, 
   DuiMakeStringFormat(format, align, valign, wrap);
   Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
   g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-  Gdiplus::RectF box((Gdiplus::REAL)rc.left, (Gdiplus::REAL)rc.top, (Gdiplus::REAL)rc.Width(), (Gdiplus::REAL)rc.Height());
+  Gdiplus::RectF box((Gdiplus::REAL)rc.left, (Gdiplus::REAL)rc.top, (Gdiplus::REAL)rc.Width(),
+                     (Gdiplus::REAL)rc.Height());
   g.DrawString(text, -1, font, box, &format, &brush);
 }
 

@@ -1,11 +1,11 @@
 // Grid benchmark: fills a grid of 1,000 rows x 5 columns with two embedded controls per row
 // (an action button and a text, as the catalogue rows have), then scrolls one row at a time
 // and repaints the dialog, then deletes every row. Prints milliseconds.
-#include "TestSkin.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "TestSkin.h"
 
 namespace {
 double NowMs() {
@@ -27,7 +27,8 @@ int wmain(int argc, wchar_t** argv) {
   CDlgBase* dlg = DuiSystem::CreateDuiDialog(
       L"<?xml version=\"1.0\"?><dlg width=\"800\" height=\"600\" crbk=\"FFFFFF\"><body>"
       L"<gridctrl name=\"grid\" pos=\"0,0,-0,-0\" row-height=\"50\" header-height=\"24\" crsep=\"E0E0E0\">"
-      L"<column title=\"名称\" width=\"360\"/><column title=\"大小\" width=\"100\"/><column title=\"评分\" width=\"100\"/>"
+      L"<column title=\"名称\" width=\"360\"/><column title=\"大小\" width=\"100\"/><column title=\"评分\" "
+      L"width=\"100\"/>"
       L"<column title=\"分数\" width=\"80\"/><column title=\"操作\"/></gridctrl></body></dlg>",
       nullptr, L"", FALSE, 0, TRUE);
   if (!dlg || !dlg->Create(dlg->GetIDTemplate(), nullptr)) {
@@ -113,8 +114,8 @@ int wmain(int argc, wchar_t** argv) {
           times[times.size() / 2], sum / times.size(), times.back(), scrolls);
   wprintf(L"  scroll 1 row + WM_PAINT: median %.2f ms, max %.2f ms (50 runs)\n", painted[painted.size() / 2],
           painted.back());
-  wprintf(L"  scroll 1 row + grid draw only: median %.2f ms, max %.2f ms (%d runs)\n", own[own.size() / 2],
-          own.back(), scrolls);
+  wprintf(L"  scroll 1 row + grid draw only: median %.2f ms, max %.2f ms (%d runs)\n", own[own.size() / 2], own.back(),
+          scrolls);
   wprintf(L"  of which: scroll alone %.3f ms, paint alone %.2f ms\n", layoutMs, paintMs);
   wprintf(L"  delete all rows:      %.1f ms\n", deleteMs);
   DuiSystem::RemoveDuiDialog(dlg);

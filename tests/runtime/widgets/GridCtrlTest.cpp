@@ -14,7 +14,8 @@ namespace {
 const wchar_t kGrid[] =
     L"<div name=\"page\" pos=\"0,0,-0,-0\">"
     L"<gridctrl name=\"grid\" pos=\"0,0,400,250\" row-height=\"50\" header-height=\"20\" scroll-width=\"8\">"
-    L"<columns><column title=\"name\" width=\"100\"/><column title=\"size\" width=\"100\"/><column title=\"act\"/></columns>"
+    L"<columns><column title=\"name\" width=\"100\"/><column title=\"size\" width=\"100\"/><column "
+    L"title=\"act\"/></columns>"
     L"</gridctrl></div>";
 
 CControlBase* MakeButton(const wchar_t* name, const wchar_t* pos) {
@@ -98,8 +99,13 @@ TEST(GridCtrl, HotRowFollowsTheMouse) {
   EXPECT_EQ(grid->GetHotRow(), -1);
   struct Case {
     int x, y, row;
-  } cases[] = {{50, 30, 0}, {50, 69, 0}, {50, 70, 1}, {300, 160, 2}, {50, 10, -1} /* header */,
-               {50, 200, -1} /* below the last row */, {50, 280, -1} /* outside the grid */};
+  } cases[] = {{50, 30, 0},
+               {50, 69, 0},
+               {50, 70, 1},
+               {300, 160, 2},
+               {50, 10, -1} /* header */,
+               {50, 200, -1} /* below the last row */,
+               {50, 280, -1} /* outside the grid */};
   for (const Case& c : cases) {
     fx.Move(c.x, c.y);
     EXPECT_EQ(grid->GetHotRow(), c.row) << c.x << "," << c.y;
@@ -196,7 +202,8 @@ TEST(GridCtrl, ButtonInARowReportsMouseDownThenPressToThePageHandlerOnly) {
   DuiSystem::RegisterHandler(fx.dlg, mainHandler, L"", FALSE);
   ASSERT_NE(DuiSystem::RegisterHandler(fx.dlg, pageHandler, L"page", FALSE), 0);
   FillRows(grid, 3);
-  for (int r = 0; r < 3; r++) ASSERT_TRUE(grid->SetSubItemControl(r, 2, MakeButton(L"SetupSoft", L"-103, 10, -13, 40")));
+  for (int r = 0; r < 3; r++)
+    ASSERT_TRUE(grid->SetSubItemControl(r, 2, MakeButton(L"SetupSoft", L"-103, 10, -13, 40")));
   // Row 1's button: cell (200,70)-(392,120), button (289,80)-(379,110).
   int hotAtPress = -2;
   fx.Press(300, 90);
@@ -311,8 +318,9 @@ TEST(GridCtrl, ProgramSeamsLiveWithRowsAndDrawFirst) {
 }
 
 TEST(GridCtrl, DrawsRowColoursHoverAndCheckBoxesAtChosenPixels) {
-  DialogFixture fx(L"<gridctrl name=\"grid\" pos=\"10,10,210,110\" row-height=\"20\" header-height=\"0\" "
-                   L"scroll-width=\"0\" crrowhover=\"000000\" bk-transparent=\"255\"><column width=\"0\"/></gridctrl>");
+  DialogFixture fx(
+      L"<gridctrl name=\"grid\" pos=\"10,10,210,110\" row-height=\"20\" header-height=\"0\" "
+      L"scroll-width=\"0\" crrowhover=\"000000\" bk-transparent=\"255\"><column width=\"0\"/></gridctrl>");
   auto* grid = fx.Find<CDuiGridCtrl>(L"grid");
   ASSERT_NE(grid, nullptr);
   grid->InsertRow(-1, L"r0", -1, 0, L"", -1, L"", -1, 0xFFFF0000);
@@ -325,15 +333,13 @@ TEST(GridCtrl, DrawsRowColoursHoverAndCheckBoxesAtChosenPixels) {
     unsigned rgb;
     const char* what;
   } probes[] = {
-      {5, 5, 0xFFFFFF, "outside the grid"},
-      {100, 15, 0xFF0000, "row 0 back colour"},
-      {100, 29, 0xFF0000, "row 0 last line"},
-      {100, 30, 0x0000FF, "row 1 back colour"},
-      {150, 55, 0x000000, "row 2 hovered"},
-      {150, 75, 0xFFFFFF, "below the rows"},
+      {5, 5, 0xFFFFFF, "outside the grid"},           {100, 15, 0xFF0000, "row 0 back colour"},
+      {100, 29, 0xFF0000, "row 0 last line"},         {100, 30, 0x0000FF, "row 1 back colour"},
+      {150, 55, 0x000000, "row 2 hovered"},           {150, 75, 0xFFFFFF, "below the rows"},
       {13, 45, 0xFFFFFF, "inside row 1's check box"},
   };
-  for (const Probe& p : probes) EXPECT_TRUE(Near(fx.Pixel(p.x, p.y), p.rgb)) << p.what << " " << std::hex << fx.Pixel(p.x, p.y);
+  for (const Probe& p : probes)
+    EXPECT_TRUE(Near(fx.Pixel(p.x, p.y), p.rgb)) << p.what << " " << std::hex << fx.Pixel(p.x, p.y);
 }
 
 TEST(GridCtrl, TheScrollBarShowsWhenRowsOverflowAndMovesTheRows) {

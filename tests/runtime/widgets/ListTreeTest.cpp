@@ -7,9 +7,10 @@ using namespace testskin;
 using namespace widgets;
 
 TEST(ListCtrl, RowsFromXmlAndClicksReportTheRow) {
-  DialogFixture fx(L"<listctrl name=\"list\" pos=\"0,0,200,100\" row-height=\"25\">"
-                   L"<item id=\"a\" title=\"甲\"/><item id=\"b\" title=\"乙\" content=\"二\"/><item id=\"c\" title=\"丙\"/>"
-                   L"</listctrl>");
+  DialogFixture fx(
+      L"<listctrl name=\"list\" pos=\"0,0,200,100\" row-height=\"25\">"
+      L"<item id=\"a\" title=\"甲\"/><item id=\"b\" title=\"乙\" content=\"二\"/><item id=\"c\" title=\"丙\"/>"
+      L"</listctrl>");
   auto* list = fx.Find<CDuiListCtrl>(L"list");
   ASSERT_NE(list, nullptr);
   auto* h = new RecordingHandler;
@@ -29,10 +30,11 @@ TEST(ListCtrl, RowsFromXmlAndClicksReportTheRow) {
 }
 
 TEST(TreeCtrl, NestedNodesCollapseAndClicksReportTheNode) {
-  DialogFixture fx(L"<treectrl name=\"tree\" pos=\"0,0,200,200\" row-height=\"20\" indent=\"16\">"
-                   L"<node id=\"g1\" title=\"组一\"><node id=\"a\" title=\"A\"/><node id=\"b\" title=\"B\"/></node>"
-                   L"<node id=\"g2\" title=\"组二\" expand=\"0\"><node id=\"c\" title=\"C\"/></node>"
-                   L"</treectrl>");
+  DialogFixture fx(
+      L"<treectrl name=\"tree\" pos=\"0,0,200,200\" row-height=\"20\" indent=\"16\">"
+      L"<node id=\"g1\" title=\"组一\"><node id=\"a\" title=\"A\"/><node id=\"b\" title=\"B\"/></node>"
+      L"<node id=\"g2\" title=\"组二\" expand=\"0\"><node id=\"c\" title=\"C\"/></node>"
+      L"</treectrl>");
   auto* tree = fx.Find<CDuiTreeCtrl>(L"tree");
   ASSERT_NE(tree, nullptr);
   auto* h = new RecordingHandler;

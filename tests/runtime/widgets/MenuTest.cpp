@@ -62,10 +62,12 @@ class MenuHandler : public RecordingHandler {
 TEST(Menu, AClickedRowReachesTheOpenersHandlerAfterTheMenuClosed) {
   TempFolder files;
   files.Write(L"menu_main.xml", kMenu);
-  std::string res = "<root><res type=\"xml\" name=\"menu_main\" file=\"" + Utf8(files.Path(L"menu_main.xml")) + "\"/></root>";
-  DialogFixture fx(L"<div name=\"band\" pos=\"0,0,-0,60\"><button name=\"menu.btn\" pos=\"10,10,60,40\"/></div>"
-                   L"<div name=\"page\" pos=\"0,60,-0,-0\"/>",
-                   400, 300, res);
+  std::string res =
+      "<root><res type=\"xml\" name=\"menu_main\" file=\"" + Utf8(files.Path(L"menu_main.xml")) + "\"/></root>";
+  DialogFixture fx(
+      L"<div name=\"band\" pos=\"0,0,-0,60\"><button name=\"menu.btn\" pos=\"10,10,60,40\"/></div>"
+      L"<div name=\"page\" pos=\"0,60,-0,-0\"/>",
+      400, 300, res);
   auto* mainHandler = new MenuHandler;
   auto* pageHandler = new RecordingHandler;
   DuiSystem::RegisterHandler(fx.dlg, mainHandler, L"", FALSE);

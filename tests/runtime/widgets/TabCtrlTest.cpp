@@ -72,16 +72,16 @@ TEST(TabCtrl, SelectionReportsBeforeThePagesChange) {
   ASSERT_NE(DuiSystem::RegisterHandler(fx.dlg, probe, L"tabs", FALSE), 0);
   struct Case {
     int index;
-    int returned;       // the previous selection
-    bool reported;      // message 1 reached the strip's handler
+    int returned;   // the previous selection
+    bool reported;  // message 1 reached the strip's handler
     int selectedAfter;
     std::vector<bool> pagesAfter;
   } cases[] = {
-      {0, 0, false, 0, {true, false, false}},    // already selected
-      {3, 0, false, 0, {true, false, false}},    // out of range
-      {-1, 0, false, 0, {true, false, false}},   // out of range
+      {0, 0, false, 0, {true, false, false}},   // already selected
+      {3, 0, false, 0, {true, false, false}},   // out of range
+      {-1, 0, false, 0, {true, false, false}},  // out of range
       {1, 0, true, 1, {false, true, false}},
-      {2, 1, true, 2, {false, false, true}},     // an invisible tab can still be selected
+      {2, 1, true, 2, {false, false, true}},  // an invisible tab can still be selected
       {0, 2, true, 0, {true, false, false}},
   };
   for (const Case& c : cases) {
@@ -139,7 +139,8 @@ TEST(TabCtrl, TemplatesAppendTabsWithPagesOfTheirOwnAndDeletingRemovesThem) {
   files.Write(L"tab_ext.xml",
               "<tabctrl><tab name=\"cat\" title=\"X\"><gridctrl name=\"grid\" pos=\"0,0,-0,-0\"/></tab></tabctrl>");
   files.Write(L"two.xml", "<root><tabctrl><tab name=\"a\"/><tab name=\"b\"/></tabctrl></root>");
-  std::string res = "<root><res type=\"xml\" name=\"tab_ext\" file=\"" + Utf8(files.Path(L"tab_ext.xml")) + "\"/></root>";
+  std::string res =
+      "<root><res type=\"xml\" name=\"tab_ext\" file=\"" + Utf8(files.Path(L"tab_ext.xml")) + "\"/></root>";
   DialogFixture fx(L"<tabctrl name=\"tabs\" pos=\"0,0,-0,-0\"/>", 400, 300, res);
   auto* tabs = fx.Find<CDuiTabCtrl>(L"tabs");
   ASSERT_NE(tabs, nullptr);
@@ -190,10 +191,15 @@ TEST(TabCtrl, PagesFromDivFilesAndTabsFromTabXmlFiles) {
   TempFolder files;
   files.Write(L"page.xml", "<div><text name=\"from_div\" pos=\"0,0,20,20\"/></div>");
   files.Write(L"more.xml", "<tabctrl><tab name=\"extra\" title=\"E\"/></tabctrl>");
-  std::wstring body = L"<tabctrl name=\"tabs\" pos=\"0,0,-0,-0\" layout=\"vertical\" tab-width=\"100\" tab-height=\"25\">"
-                      L"<tab name=\"d\" div=\"" + std::wstring(files.Path(L"page.xml").GetString()) + L"\" "
-                      L"tabxml=\"" + std::wstring(files.Path(L"more.xml").GetString()) + L"\"/>"
-                      L"<tab name=\"last\" active=\"1\"/></tabctrl>";
+  std::wstring body =
+      L"<tabctrl name=\"tabs\" pos=\"0,0,-0,-0\" layout=\"vertical\" tab-width=\"100\" tab-height=\"25\">"
+      L"<tab name=\"d\" div=\"" +
+      std::wstring(files.Path(L"page.xml").GetString()) +
+      L"\" "
+      L"tabxml=\"" +
+      std::wstring(files.Path(L"more.xml").GetString()) +
+      L"\"/>"
+      L"<tab name=\"last\" active=\"1\"/></tabctrl>";
   DialogFixture fx(body);
   auto* tabs = fx.Find<CDuiTabCtrl>(L"tabs");
   ASSERT_NE(tabs, nullptr);

@@ -9,8 +9,9 @@ DialogFixture::DialogFixture(const std::wstring& body, int width, int height, co
                              bool createWindow) {
   toolkit = new testskin::ToolkitFixture(resourceXml);
   CString xml;
-  xml.Format(L"<?xml version=\"1.0\"?><dlg width=\"%d\" height=\"%d\" crbk=\"FFFFFF\" topmost=\"1\"><body>%s</body></dlg>",
-             width, height, body.c_str());
+  xml.Format(
+      L"<?xml version=\"1.0\"?><dlg width=\"%d\" height=\"%d\" crbk=\"FFFFFF\" topmost=\"1\"><body>%s</body></dlg>",
+      width, height, body.c_str());
   dlg = DuiSystem::CreateDuiDialog(xml, nullptr, L"", FALSE, 0, TRUE);
   if (dlg && createWindow) {
     dlg->Create(dlg->GetIDTemplate(), nullptr);
