@@ -760,6 +760,11 @@ LRESULT DuiSystem::DispatchControlEvent(CControlBase* sender, UINT msg, WPARAM w
     }
     return 1;
   }
+  // The skin's own skin chooser: "button.skin" opens "dlg_skin" when the skin has one.
+  if (name == L"button.skin" && msg == MSG_BUTTON_UP && !GetXmlFile(L"dlg_skin").IsEmpty()) {
+    ShowDuiDialog(L"dlg_skin", sender->GetParentDialog(), L"", TRUE);
+    return 1;
+  }
   if (sender->IsTaskMsg()) {
     QueueActionTask(id, msg, wParam, lParam, name, L"", sender);
     return 0;
