@@ -28,6 +28,7 @@ class CDuiComboBox : public CControlBaseFont {
   BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
   void Draw(HDC hDC, CRect rcUpdate) override;
   BOOL OnLButtonDown(UINT nFlags, CPoint point) override;
+  BOOL OnLButtonUp(UINT nFlags, CPoint point) override;
   BOOL OnMouseMove(UINT nFlags, CPoint point) override;
   BOOL OnMouseLeave() override;
   BOOL OnScroll(BOOL bVertical, UINT nFlags, CPoint point) override;
@@ -57,6 +58,7 @@ class CDuiComboBox : public CControlBaseFont {
   CString m_strInitialValue;
   std::unique_ptr<DuiPopupList> m_pPopup;
   BOOL m_bHover = FALSE;
+  BOOL m_bPressed = FALSE;
   int m_nItemHeight = 24;
   int m_nListRows = 10;
   Gdiplus::ARGB m_clrBack = 0xFFFFFFFF;

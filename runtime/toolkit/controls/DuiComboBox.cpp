@@ -124,6 +124,16 @@ BOOL CDuiComboBox::IsDropDownOpen() const { return m_pPopup && m_pPopup->IsOpen(
 HWND CDuiComboBox::GetDropDownHwnd() const { return m_pPopup ? m_pPopup->GetHwnd() : nullptr; }
 
 BOOL CDuiComboBox::OnLButtonDown(UINT, CPoint) {
+  m_bPressed = TRUE;
+  return FALSE;
+}
+
+// The list opens on the release: by then the dialog has let go of the mouse, which the list
+// then takes for itself.
+BOOL CDuiComboBox::OnLButtonUp(UINT, CPoint point) {
+  BOOL pressed = m_bPressed;
+  m_bPressed = FALSE;
+  if (!pressed || !m_rc.PtInRect(point)) return FALSE;
   if (IsDropDownOpen())
     CloseDropDown();
   else

@@ -213,3 +213,23 @@ TEST(TabCtrl, PagesFromDivFilesAndTabsFromTabXmlFiles) {
   EXPECT_EQ(tabs->GetTabItem(1)->rc, CRect(0, 25, 100, 50));
   EXPECT_EQ(tabs->GetTabItem(0)->pControl->GetRect().left, 100);
 }
+
+TEST(TabCtrl, DrawsTheSelectedAndTheHoveredTab) {
+  DialogFixture fx(
+      L"<tabctrl name=\"tabs\" pos=\"0,0,300,200\" tab-width=\"60\" tab-height=\"30\" crselect=\"FF0000\" "
+      L"crhover=\"00FF00\"><tab name=\"a\"/><tab name=\"b\"/><tab name=\"c\" show=\"0\"/><tab name=\"d\"/></tabctrl>");
+  auto* tabs = fx.Find<CDuiTabCtrl>(L"tabs");
+  ASSERT_NE(tabs, nullptr);
+  fx.Move(90, 15);  // over "b"
+  fx.Render();
+  EXPECT_TRUE(Near(fx.Pixel(30, 15), 0xFF0000)) << "the selected tab";
+  EXPECT_TRUE(Near(fx.Pixel(90, 15), 0x00FF00)) << "the hovered tab";
+  EXPECT_TRUE(Near(fx.Pixel(150, 15), 0xFFFFFF)) << "\"d\" takes the place of the invisible \"c\"";
+  EXPECT_EQ(tabs->GetTabItem(3)->rc.left, 120);
+  fx.Click(150, 15);
+  fx.Move(250, 100);
+  fx.Render();
+  EXPECT_TRUE(Near(fx.Pixel(150, 15), 0xFF0000));
+  EXPECT_TRUE(Near(fx.Pixel(30, 15), 0xFFFFFF));
+  EXPECT_TRUE(Near(fx.Pixel(90, 15), 0xFFFFFF));
+}
