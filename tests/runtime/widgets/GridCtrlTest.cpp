@@ -363,3 +363,34 @@ TEST(GridCtrl, TheScrollBarShowsWhenRowsOverflowAndMovesTheRows) {
   EXPECT_EQ(grid->GetFirstVisibleRow(), 4);
   EXPECT_EQ(h->messages.size(), 0u) << "the grid's own bar reports to nobody";
 }
+
+TEST(GridCtrl, RowImagesAndCutOffTitlesTips) {
+  TempFolder files;
+  files.Write(L"icon.bmp", MakeBmp(10, 10, [](int, int) { return 0xFF0000u; }));
+  DialogFixture fx(
+      L"<gridctrl name=\"grid\" pos=\"0,0,300,200\" row-height=\"50\" scroll-width=\"0\">"
+      L"<column width=\"100\"/><column/></gridctrl>");
+  auto* grid = fx.Find<CDuiGridCtrl>(L"grid");
+  ASSERT_NE(grid, nullptr);
+  grid->InsertRow(-1, L"plain", -1, 0, files.Path(L"icon.bmp"));
+  grid->InsertRow(-1, L"checked", -1, 0, files.Path(L"icon.bmp"), -1, L"", 0);
+  grid->InsertRow(-1, L"missing", -1, 0, files.Path(L"none.bmp"));
+  EXPECT_NE(grid->GetRowRecord(0)->pImage, nullptr);
+  EXPECT_EQ(grid->GetRowRecord(0)->pImage, grid->GetRowRecord(1)->pImage) << "one image per path";
+  EXPECT_EQ(grid->GetRowRecord(2)->pImage, nullptr);
+  fx.Render();
+  // A small image in a row that is not middle-aligned sits 3 pixels below the row's top, at the
+  // row's left or after the check box.
+  EXPECT_TRUE(Near(fx.Pixel(5, 8), 0xFF0000));
+  EXPECT_TRUE(Near(fx.Pixel(5, 2), 0xFFFFFF));
+  EXPECT_TRUE(Near(fx.Pixel(12, 8), 0xFFFFFF));
+  EXPECT_TRUE(Near(fx.Pixel(26, 58), 0xFF0000));
+
+  // Tooltips only for titles wider than their cell.
+  ASSERT_TRUE(grid->SetSubItem(0, 0, L"一个非常非常非常长的软件名称，远远超过一百像素"));
+  ASSERT_TRUE(grid->SetSubItem(0, 1, L"短"));
+  fx.Move(50, 25);
+  EXPECT_EQ(fx.dlg->GetTooltipOwner(), grid);
+  fx.Move(200, 25);
+  EXPECT_EQ(fx.dlg->GetTooltipOwner(), nullptr);
+}
