@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <memory>
 
+#include "runtime/xldl/ChunkWriter.h"
 #include "runtime/xldl/FileNameRules.h"
 #include "runtime/xldl/SpeedLimiter.h"
 
@@ -49,21 +50,6 @@ int64_t FileSize(const std::wstring& path) {
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool WriteAt(HANDLE file, const void* data, DWORD bytes, int64_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (bytes > 0) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD written = 0;
-    if (!WriteFile(file, p, bytes, &written, &at) || written == 0) return false;
-    p += written;
-    bytes -= written;
-    offset += written;
-  }
-  return true;
 }
 
 }  // namespace
@@ -458,9 +444,10 @@ int DownloadTask::AcquireSegment() {
 void DownloadTask::Worker(size_t firstSegment, InternetHandle preopened, const TaskSettings& settings) {
   int index = firstSegment == SIZE_MAX ? AcquireSegment() : static_cast<int>(firstSegment);
   int failures = 0;
+  ChunkWriter writer;
   while (index >= 0 && !ShouldQuit()) {
     bool progressed = false;
-    FetchResult result = FetchSegment(static_cast<size_t>(index), preopened, settings, &progressed);
+    FetchResult result = FetchSegment(static_cast<size_t>(index), preopened, settings, writer, &progressed);
     preopened.Reset();
     if (progressed) failures = 0;
     if (result == FetchResult::Completed) {
@@ -488,7 +475,8 @@ void DownloadTask::Worker(size_t firstSegment, InternetHandle preopened, const T
 }
 
 DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandle& preopened,
-                                                     const TaskSettings& settings, bool* progressed) {
+                                                     const TaskSettings& settings, ChunkWriter& writer,
+                                                     bool* progressed) {
   int64_t cur, end, size;
   bool ranges;
   HINTERNET session;
@@ -537,7 +525,23 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
     }
   }
   TrackRequest(request.Get());
-  std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
+  // Two buffers: the network fills one while the writer puts the other on disk. The
+  // segment's position moves only once a chunk is written, so a resume file never claims
+  // bytes that are not in the temporary file.
+  std::unique_ptr<char[]> buffers[2] = {std::unique_ptr<char[]>(new char[kBufferBytes]),
+                                        std::unique_ptr<char[]>(new char[kBufferBytes])};
+  int which = 0;
+  bool inFlight = false;
+  int64_t inFlightEnd = 0;
+  auto commit = [&]() -> bool {
+    if (!inFlight) return true;
+    inFlight = false;
+    if (!writer.Wait()) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_segments[index].cur = std::max(m_segments[index].cur, std::min(inFlightEnd, m_segments[index].end));
+    *progressed = true;
+    return true;
+  };
   FetchResult result = FetchResult::Completed;
   auto quit = [this] { return ShouldQuit(); };
   for (;;) {
@@ -554,7 +558,7 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
     int64_t limit = settings.limiter ? settings.limiter->Limit() : 0;
     if (limit > 0) want = static_cast<DWORD>(std::clamp<int64_t>(limit / 10, 4096, want));
     DWORD got = 0;
-    BOOL ok = InternetReadFile(request.Get(), buffer.get(), want, &got);
+    BOOL ok = InternetReadFile(request.Get(), buffers[which].get(), want, &got);
     if (ShouldQuit()) {
       result = FetchResult::Stopped;
       break;
@@ -565,6 +569,10 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
     }
     if (got == 0) {
       if (end == kUnknownEnd) {
+        if (!commit()) {
+          result = FetchResult::Fatal;
+          break;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_segments[index].end = cur;
         break;
@@ -572,18 +580,18 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
       result = FetchResult::Retry;  // the server closed before the range was complete
       break;
     }
-    if (!WriteAt(file, buffer.get(), got, cur)) {
+    if (!commit()) {
       result = FetchResult::Fatal;  // full disk or a file that cannot be written
       break;
     }
+    writer.Submit(file, buffers[which].get(), got, cur);
+    inFlight = true;
+    inFlightEnd = cur + got;
     cur += got;
-    *progressed = true;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_segments[index].cur = std::min(cur, m_segments[index].end);
-    }
+    which ^= 1;
     if (settings.limiter) settings.limiter->Consume(got, quit);
   }
+  if (!commit() && result != FetchResult::Stopped) result = FetchResult::Fatal;
   if (UntrackRequest(request.Get())) {
     request.Reset();
   } else {

@@ -18,6 +18,7 @@
 #include "runtime/xldl/HttpRequest.h"
 #include "runtime/xldl/ResumeFile.h"
 
+class ChunkWriter;
 class SpeedLimiter;
 
 struct TaskSettings {
@@ -63,7 +64,8 @@ class DownloadTask {
   void Run(TaskSettings settings);
   Outcome RunOnce(const TaskSettings& settings, bool allowResume);
   void Worker(size_t firstSegment, InternetHandle preopened, const TaskSettings& settings);
-  FetchResult FetchSegment(size_t index, InternetHandle& preopened, const TaskSettings& settings, bool* progressed);
+  FetchResult FetchSegment(size_t index, InternetHandle& preopened, const TaskSettings& settings, ChunkWriter& writer,
+                           bool* progressed);
   int AcquireSegment();  // -1 when nothing is left to take
   bool ShouldQuit() const { return m_stop.load() || m_abort.load() != 0; }
   void Abort(Outcome outcome);

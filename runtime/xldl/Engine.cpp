@@ -135,6 +135,7 @@ bool Engine::DeleteTempFile(const XlTaskRequest& request) {
   const std::wstring resume = DownloadTask::ResumePathFor(target);
   DeleteFileW(temp.c_str());
   DeleteFileW(resume.c_str());
+  DeleteFileW((resume + L".new").c_str());  // left by a run that ended while saving
   return GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES &&
          GetFileAttributesW(resume.c_str()) == INVALID_FILE_ATTRIBUTES;
 }

@@ -81,15 +81,26 @@ rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.1f", b / s / 1048576 }'; }
 size_big=$(stat -c %s "$work/www/big.bin")
 size_lim=$(stat -c %s "$work/www/limited.bin")
 
-echo "== 1 GiB, one connection"
-t_curl=$( { /usr/bin/time -f %e curl -s -o "$work/out/curl.bin" "$base/one/big.bin"; } 2>&1 )
-rm -f "$work/out/curl.bin"
+echo "== 1 GiB, one connection (three rounds, curl and the engine taking turns; medians)"
+sync
+curl_times=() engine_times=()
+for round in 1 2 3; do
+  t=$( { /usr/bin/time -f %e curl -s -o "$work/out/curl.bin" "$base/one/big.bin"; } 2>&1 )
+  rm -f "$work/out/curl.bin"
+  sync
+  curl_times+=("$t")
+  line=$(engine "$base/one/big.bin" big.bin.one | tail -1)
+  rm -f "$work/out/"*
+  sync
+  engine_times+=("$(echo "$line" | seconds_of)")
+  echo "round $round: curl $t s, engine $(echo "$line" | seconds_of) s  ($line; host VmHWM $(( $(cat "$work/hwm") / 1024 )) MiB)"
+done
+median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
+t_curl=$(median "${curl_times[@]}")
+t_one=$(median "${engine_times[@]}")
 echo "curl:   ${t_curl} s, $(rate "$size_big" "$t_curl") MiB/s"
-line=$(engine "$base/one/big.bin" big.bin.one | tail -1)
-t_one=$(echo "$line" | seconds_of)
-echo "engine: ${t_one} s, $(rate "$size_big" "$t_one") MiB/s  ($line; host VmHWM $(( $(cat "$work/hwm") / 1024 )) MiB)"
+echo "engine: ${t_one} s, $(rate "$size_big" "$t_one") MiB/s"
 awk -v c="$t_curl" -v e="$t_one" 'BEGIN { printf "engine / curl rate: %.2f\n", c / e }'
-rm -f "$work/out/"*
 
 echo "== 1 GiB, the engine's own connections (ranges allowed)"
 line=$(engine "$base/big.bin" big.bin.multi | tail -1)
