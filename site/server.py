@@ -26,8 +26,8 @@ def parse_range(header, size):
     """(start, end) inclusive for one byte range, None for no usable range, 'bad' for 416."""
     if not header or not header.startswith("bytes=") or "," in header:
         return None  # several ranges: the whole file is a valid answer
-    spec = header[6:].strip()
-    first, sep, last = spec.partition("-")
+    ranges = header[6:].strip()
+    first, sep, last = ranges.partition("-")
     if not sep:
         return None
     try:

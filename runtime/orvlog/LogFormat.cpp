@@ -54,7 +54,7 @@ std::string FormatUtf8(const char* format, va_list args, size_t maxBytes) {
       out += AnsiToUtf8(run, static_cast<int>(p - run));
       continue;
     }
-    const char* specStart = p++;
+    const char* conversionStart = p++;
     if (*p == '%') {
       out += '%';
       ++p;
@@ -155,18 +155,18 @@ std::string FormatUtf8(const char* format, va_list args, size_t maxBytes) {
         break;
       }
       default: {
-        // Numbers and pointers go to the C run time one at a time with their own spec.
-        std::string spec(specStart, p);
+        // Numbers and pointers go to the C run time one at a time with their own conversion.
+        std::string conversion(conversionStart, p);
         char buf[512];
         int n = 0;
-        // Re-encode "*" as literal numbers so the spec takes a single argument.
+        // Re-encode "*" as literal numbers so the conversion takes a single argument.
         std::string fixed;
-        for (size_t i = 0; i < spec.size(); ++i) {
-          if (spec[i] == '*') {
-            bool isPrecision = i > 0 && spec[i - 1] == '.';
+        for (size_t i = 0; i < conversion.size(); ++i) {
+          if (conversion[i] == '*') {
+            bool isPrecision = i > 0 && conversion[i - 1] == '.';
             fixed += std::to_string(isPrecision ? precision : width);
           } else {
-            fixed += spec[i];
+            fixed += conversion[i];
           }
         }
         // 64-bit lengths map to the form msvcrt understands.
@@ -196,7 +196,7 @@ std::string FormatUtf8(const char* format, va_list args, size_t maxBytes) {
             break;
           default:
             // Unknown conversion: keep the text as written, take no argument.
-            out += spec;
+            out += conversion;
             n = -1;
             break;
         }
