@@ -16,6 +16,7 @@
 #include "platform/toolkit/DuiHandler.h"
 
 class SkinPackage;
+class ImageCache;
 class DuiLog;
 class TaskThread;
 
@@ -70,7 +71,8 @@ class DuiSystem {
   static CString GetOSName();
   // The XML text of a dialog, template or menu name; empty when it resolves to nothing.
   static CString LoadXmlText(const CString& name, BOOL isDialog = TRUE);
-  // An image by path, from disk or the package; null when it cannot be loaded. Caller owns.
+  // An image by path, from disk or the package; null when it cannot be loaded. Caller owns the
+  // bitmap; its pixels are decoded once per file and shared (do not draw into it).
   static Gdiplus::Bitmap* LoadSkinImage(const CString& path, BOOL ecm = FALSE);
   static Gdiplus::Bitmap* LoadImageFromResource(UINT id, const wchar_t* type);
   // "skin:" name, a path with ".", or a numeric resource id; null when nothing loads.
@@ -84,6 +86,7 @@ class DuiSystem {
   UINT GetTemplateID() const { return m_uTemplateId; }
   BOOL IsPackageOpen() const;
   SkinPackage* GetPackage() const { return m_pPackage.get(); }
+  ImageCache* GetImageCache() const { return m_pImageCache.get(); }
 
   // ---- dialogs
   static CDlgBase* CreateDuiDialog(const CString& dlgName, CDuiObject* parent, const CString& name, BOOL modal = TRUE,
@@ -169,6 +172,7 @@ class DuiSystem {
   BOOL m_bComInit = FALSE;
 
   std::unique_ptr<SkinPackage> m_pPackage;
+  std::unique_ptr<ImageCache> m_pImageCache;
   std::map<CString, CString> m_mapCfg;
   std::map<CString, CString> m_mapStyle;
   std::map<CString, CString> m_mapXml;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 
 #include "DuiLog.h"
+#include "ImageCache.h"
 #include "SkinPackage.h"
 #include "TaskThread.h"
 #include "platform/toolkit/DuiVision.h"
@@ -77,23 +78,14 @@ BOOL ParseXml(const std::string& bytes, bool fromPackage, pugi::xml_document& do
   return r ? TRUE : FALSE;
 }
 
-Gdiplus::Bitmap* DecodeImage(const std::string& bytes) {
-  if (bytes.empty()) return nullptr;
-  IStream* stream = SHCreateMemStream((const BYTE*)bytes.data(), (UINT)bytes.size());
-  if (!stream) return nullptr;
-  Gdiplus::Bitmap* result = nullptr;
-  Gdiplus::Bitmap* decoded = Gdiplus::Bitmap::FromStream(stream);
-  if (decoded && decoded->GetLastStatus() == Gdiplus::Ok && decoded->GetWidth() > 0) {
-    // A copy that no longer needs the stream.
-    int w = (int)decoded->GetWidth(), h = (int)decoded->GetHeight();
-    result = new Gdiplus::Bitmap(w, h, PixelFormat32bppARGB);
-    Gdiplus::Graphics g(result);
-    g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-    g.DrawImage(decoded, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
-  }
-  delete decoded;
-  stream->Release();
-  return result;
+Gdiplus::Bitmap* DecodeImage(const void* bytes, size_t size) {
+  return ImageCache::MakeBitmap(ImageCache::Decode(bytes, size));
+}
+
+std::wstring LowerText(const CString& text) {
+  std::wstring lower((const wchar_t*)text, (size_t)text.GetLength());
+  if (!lower.empty()) CharLowerBuffW(&lower[0], (DWORD)lower.size());
+  return lower;
 }
 
 // One queued event for every handler, on the task thread.
@@ -154,6 +146,7 @@ DuiSystem::DuiSystem(HINSTANCE hInst, DWORD langId, CString resourceFile, UINT a
   m_bComInit = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
+  m_pImageCache.reset(new ImageCache());
 
   LANGID lang = m_dwLangId ? (LANGID)m_dwLangId : GetSystemDefaultLangID();
   if (lang == 2052)
@@ -187,6 +180,7 @@ DuiSystem::~DuiSystem() {
   if (m_bComInit) CoUninitialize();
   ShutdownControlClasses();
   m_pTaskThread.reset();
+  m_pImageCache.reset();
   m_pPackage.reset();
   DuiClearFontCache();
   if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
@@ -520,26 +514,81 @@ CString DuiSystem::LoadXmlText(const CString& name, BOOL isDialog) {
   return DuiUtf8ToWide(writer.out.c_str(), (int)writer.out.size());
 }
 
+// Images follow the lookup of ReadSkinFileOfKind, but each candidate is checked against the
+// image cache before it is read: a skin image is decoded once, however many controls show it.
 Gdiplus::Bitmap* DuiSystem::LoadSkinImage(const CString& path, BOOL) {
+  ImageCache* cache = s_pInstance ? s_pInstance->m_pImageCache.get() : nullptr;
   std::string bytes;
-  if (!ReadSkinFileOfKind(path, bytes, SkinFileKind::Image, nullptr)) {
+  if (!cache) {
+    if (!ReadSkinFileOfKind(path, bytes, SkinFileKind::Image, nullptr)) {
+      DuiLogEvent(LOG_LEVEL_WARNING, L"image %s was not found", (const wchar_t*)path);
+      return nullptr;
+    }
+    Gdiplus::Bitmap* image = DecodeImage(bytes.data(), bytes.size());
+    if (!image) DuiLogEvent(LOG_LEVEL_WARNING, L"image %s could not be decoded", (const wchar_t*)path);
+    return image;
+  }
+  auto decodeAndStore = [&](const std::wstring& key, const ImageCache::Stamp& stamp, bool keep) {
+    Gdiplus::Bitmap* image = cache->Store(key, stamp, ImageCache::Decode(bytes.data(), bytes.size()), keep);
+    if (!image) DuiLogEvent(LOG_LEVEL_WARNING, L"image %s could not be decoded", (const wchar_t*)path);
+    return image;
+  };
+  if (path.IsEmpty()) {
     DuiLogEvent(LOG_LEVEL_WARNING, L"image %s was not found", (const wchar_t*)path);
     return nullptr;
   }
-  Gdiplus::Bitmap* image = DecodeImage(bytes);
-  if (!image) DuiLogEvent(LOG_LEVEL_WARNING, L"image %s could not be decoded", (const wchar_t*)path);
-  return image;
+  std::wstring exeFolder = LowerText(GetExePath());
+  std::vector<CString> files;
+  if (IsAbsolutePath(path)) {
+    files.push_back(path);
+  } else {
+    files.push_back(GetExePath() + path);
+    files.push_back(CurrentDirectory() + path);
+  }
+  for (const CString& file : files) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(file, GetFileExInfoStandard, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      continue;
+    wchar_t full[MAX_PATH * 2] = {};
+    DWORD n = GetFullPathNameW(file, MAX_PATH * 2, full, nullptr);
+    std::wstring key = L"file:" + LowerText(n > 0 && n < MAX_PATH * 2 ? CString(full) : file);
+    ImageCache::Stamp stamp;
+    stamp.size = ((uint64_t)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+    stamp.written = ((uint64_t)info.ftLastWriteTime.dwHighDateTime << 32) | info.ftLastWriteTime.dwLowDateTime;
+    if (Gdiplus::Bitmap* image = cache->Find(key, stamp)) return image;
+    if (!ReadDiskFile(file, bytes)) continue;
+    // Skin files under the executable's folder stay for the skin's lifetime; pictures elsewhere
+    // (icons the program stores, a chosen background) only while something shows them.
+    bool keep = key.compare(5, exeFolder.size(), exeFolder) == 0;
+    return decodeAndStore(key, stamp, keep);
+  }
+  SkinPackage* pkg = s_pInstance->GetPackage();
+  if (!IsAbsolutePath(path) && pkg && pkg->IsOpen()) {
+    for (const CString& member : {path, CString(L"skins\\") + path}) {
+      std::string normal = SkinPackage::NormalizePath(member);
+      std::wstring key = L"member:" + std::wstring(normal.begin(), normal.end());
+      if (Gdiplus::Bitmap* image = cache->Find(key, ImageCache::Stamp())) return image;
+      if (pkg->ReadMember(member, bytes)) return decodeAndStore(key, ImageCache::Stamp(), true);
+    }
+  }
+  DuiLogEvent(LOG_LEVEL_WARNING, L"image %s was not found", (const wchar_t*)path);
+  return nullptr;
 }
 
 Gdiplus::Bitmap* DuiSystem::LoadImageFromResource(UINT id, const wchar_t* type) {
   HINSTANCE inst = s_pInstance ? s_pInstance->m_hInst : GetModuleHandleW(nullptr);
   HRSRC res = FindResourceW(inst, MAKEINTRESOURCEW(id), type);
   if (!res) return nullptr;
+  ImageCache* cache = s_pInstance ? s_pInstance->m_pImageCache.get() : nullptr;
+  std::wstring key = L"resource:" + std::to_wstring((uintptr_t)inst) + L":" + type + L":" + std::to_wstring(id);
+  if (cache)
+    if (Gdiplus::Bitmap* image = cache->Find(key, ImageCache::Stamp())) return image;
   HGLOBAL mem = ::LoadResource(inst, res);
   const void* data = mem ? LockResource(mem) : nullptr;
   DWORD size = SizeofResource(inst, res);
   if (!data || !size) return nullptr;
-  return DecodeImage(std::string((const char*)data, size));
+  if (!cache) return DecodeImage(data, size);
+  return cache->Store(key, ImageCache::Stamp(), ImageCache::Decode(data, size), true);
 }
 
 Gdiplus::Bitmap* DuiSystem::LoadImageReference(const CString& reference) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the start-up benchmark under Wine on a virtual display, with the reference
-# site on 127.0.0.1:18821. Prints the figures; the screenshot lands in the build's tests-bin.
+# site on 127.0.0.1 (port VANDREL_BENCH_PORT, default 18821). Prints the figures; the screenshot
+# lands in the build's tests-bin. VANDREL_BENCH_BASELINE=/path/to/an/earlier/build runs that
+# build's Vandrel.exe in the same rounds, for before/after figures.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 bash tools/build.sh
@@ -8,6 +10,7 @@ bash tools/build.sh
 . tools/display.sh
 bash tools/wine-prefix.sh
 start_display
+port=${VANDREL_BENCH_PORT:-18821}
 pidfile="$VANDREL_BUILD/bench-site.pid"
 cleanup() {
   bash "$VANDREL_ROOT/tests/e2e/startup/site_fixture.sh" stop "$pidfile" || true
@@ -15,10 +18,20 @@ cleanup() {
   stop_display
 }
 trap cleanup EXIT
-bash tests/e2e/startup/site_fixture.sh start "$VANDREL_BUILD/site" 18821 "$pidfile"
-wine reg add 'HKCU\Software\ZoVandrel' /v SiteUrl /d http://127.0.0.1:18821 /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\ZoVandrel' /v HomeUrl /d http://127.0.0.1:18821/home/index.html /f >/dev/null 2>&1
+bash tests/e2e/startup/site_fixture.sh start "$VANDREL_BUILD/site" "$port" "$pidfile"
+wine reg add 'HKCU\Software\ZoVandrel' /v SiteUrl /d "http://127.0.0.1:$port" /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\ZoVandrel' /v HomeUrl /d "http://127.0.0.1:$port/home/index.html" /f >/dev/null 2>&1
 cd "$VANDREL_BUILD/tests-bin"
-wine bench_startup.exe 'Z:'"$(echo "$VANDREL_BUILD/tests-bin/startup-bench.png" | sed 's#/#\\#g')"
+winpath() { echo "Z:$(echo "$1" | sed 's#/#\\#g')"; }
+baseline=""
+if [ -n "${VANDREL_BENCH_BASELINE:-}" ]; then
+  # A fresh copy of the earlier build's application folder: no log, no stored settings.
+  copy="$VANDREL_BUILD/tests-bin/e2e-apps/bench-baseline"
+  rm -rf "$copy" && mkdir -p "$(dirname "$copy")"
+  cp -r "$VANDREL_BENCH_BASELINE/app" "$copy"
+  rm -rf "$copy/log" "$copy/Setting.xml"
+  baseline=$(winpath "$copy")
+fi
+wine bench_startup.exe "$(winpath "$VANDREL_BUILD/tests-bin/startup-bench.png")" ${baseline:+"$baseline"}
 wine reg delete 'HKCU\Software\ZoVandrel' /v SiteUrl /f >/dev/null 2>&1 || true
 wine reg delete 'HKCU\Software\ZoVandrel' /v HomeUrl /f >/dev/null 2>&1 || true

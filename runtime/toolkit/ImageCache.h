@@ -1,0 +1,61 @@
+// ImageCache: decoded skin images, kept once per resolved file, package member or resource and
+// shared by every control that shows them. Controls get bitmaps of their own that draw from the
+// shared pixels, so they keep deleting what they load while nothing is decoded twice.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/GdiPlus.h"
+
+class ImageCache {
+ public:
+  // 32-bit ARGB pixels, rows top to bottom, stride width * 4.
+  struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> data;
+  };
+  // What a disk file was when it was decoded (size and last write); zero for package members
+  // and resources, which do not change while the skin is open.
+  struct Stamp {
+    uint64_t size = 0;
+    uint64_t written = 0;
+    bool operator==(const Stamp& o) const { return size == o.size && written == o.written; }
+  };
+
+  ImageCache() { InitializeCriticalSection(&m_cs); }
+  ~ImageCache() { DeleteCriticalSection(&m_cs); }
+  ImageCache(const ImageCache&) = delete;
+  ImageCache& operator=(const ImageCache&) = delete;
+
+  // Decodes PNG, BMP, JPEG, GIF or ICO bytes into ARGB pixels; null when they are no image.
+  static std::shared_ptr<Pixels> Decode(const void* bytes, size_t size);
+  // A new bitmap (the caller deletes it) over the pixels, which it holds until it is deleted.
+  static Gdiplus::Bitmap* MakeBitmap(const std::shared_ptr<Pixels>& pixels);
+
+  // A new bitmap over the pixels stored under key with that stamp; null when none are.
+  Gdiplus::Bitmap* Find(const std::wstring& key, const Stamp& stamp);
+  // Stores the pixels under key and returns a new bitmap over them. keep: the cache holds
+  // them until it is cleared (skin images); otherwise only while some bitmap still uses them
+  // (pictures elsewhere on disk, which come and go).
+  Gdiplus::Bitmap* Store(const std::wstring& key, const Stamp& stamp, std::shared_ptr<Pixels> pixels, bool keep);
+  void Clear();
+
+  // Entries whose pixels are still alive, and the bytes of those pixels.
+  size_t GetCount();
+  size_t GetPixelBytes();
+
+ private:
+  struct Entry {
+    Stamp stamp;
+    std::shared_ptr<Pixels> kept;
+    std::weak_ptr<Pixels> shared;
+  };
+  std::map<std::wstring, Entry> m_entries;
+  // Controls load images on the UI thread and on the task thread.
+  CRITICAL_SECTION m_cs;
+};
