@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "PngDecoder.h"
+
 namespace {
 
 class CacheLock {
@@ -35,6 +37,10 @@ class SharedPixelBitmap : public Gdiplus::Bitmap {
 
 std::shared_ptr<ImageCache::Pixels> ImageCache::Decode(const void* bytes, size_t size) {
   if (!bytes || !size || size > 0x7FFFFFFF) return nullptr;
+  {
+    auto png = std::make_shared<Pixels>();
+    if (PngDecoder::Decode(bytes, size, png->width, png->height, png->data)) return png;
+  }
   IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(bytes), (UINT)size);
   if (!stream) return nullptr;
   std::shared_ptr<Pixels> pixels;
