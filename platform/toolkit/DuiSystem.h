@@ -72,7 +72,7 @@ class DuiSystem {
   // The XML text of a dialog, template or menu name; empty when it resolves to nothing.
   static CString LoadXmlText(const CString& name, BOOL isDialog = TRUE);
   // An image by path, from disk or the package; null when it cannot be loaded. Caller owns the
-  // bitmap; its pixels are decoded once per file and shared (do not draw into it).
+  // bitmap; a file is decoded once and later loads copy the stored pixels.
   static Gdiplus::Bitmap* LoadSkinImage(const CString& path, BOOL ecm = FALSE);
   static Gdiplus::Bitmap* LoadImageFromResource(UINT id, const wchar_t* type);
   // "skin:" name, a path with ".", or a numeric resource id; null when nothing loads.

@@ -558,7 +558,7 @@ Gdiplus::Bitmap* DuiSystem::LoadSkinImage(const CString& path, BOOL) {
     if (Gdiplus::Bitmap* image = cache->Find(key, stamp)) return image;
     if (!ReadDiskFile(file, bytes)) continue;
     // Skin files under the executable's folder stay for the skin's lifetime; pictures elsewhere
-    // (icons the program stores, a chosen background) only while something shows them.
+    // (icons the program stores, a chosen background) are decoded each time.
     bool keep = key.compare(5, exeFolder.size(), exeFolder) == 0;
     return decodeAndStore(key, stamp, keep);
   }

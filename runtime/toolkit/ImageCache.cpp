@@ -20,19 +20,6 @@ class CacheLock {
   CRITICAL_SECTION* m_cs;
 };
 
-// A bitmap drawing from shared pixels: GDI+ uses the memory it is given as it stands, and the
-// pointer held here keeps that memory alive as long as the bitmap.
-class SharedPixelBitmap : public Gdiplus::Bitmap {
- public:
-  explicit SharedPixelBitmap(const std::shared_ptr<ImageCache::Pixels>& pixels)
-      : Gdiplus::Bitmap(pixels->width, pixels->height, pixels->width * 4, PixelFormat32bppARGB,
-                        reinterpret_cast<BYTE*>(pixels->data.data())),
-        m_pixels(pixels) {}
-
- private:
-  std::shared_ptr<ImageCache::Pixels> m_pixels;
-};
-
 }  // namespace
 
 std::shared_ptr<ImageCache::Pixels> ImageCache::Decode(const void* bytes, size_t size) {
@@ -68,11 +55,20 @@ std::shared_ptr<ImageCache::Pixels> ImageCache::Decode(const void* bytes, size_t
 
 Gdiplus::Bitmap* ImageCache::MakeBitmap(const std::shared_ptr<Pixels>& pixels) {
   if (!pixels) return nullptr;
-  auto* bitmap = new SharedPixelBitmap(pixels);
-  if (bitmap->GetLastStatus() != Gdiplus::Ok) {
+  // Each caller gets pixels of its own, as before the cache: it may keep, draw into or delete its
+  // bitmap at any time, also after the toolkit is gone. Copying costs far less than decoding.
+  auto* bitmap = new Gdiplus::Bitmap(pixels->width, pixels->height, PixelFormat32bppARGB);
+  Gdiplus::Rect all(0, 0, pixels->width, pixels->height);
+  Gdiplus::BitmapData data{};
+  if (bitmap->GetLastStatus() != Gdiplus::Ok ||
+      bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok) {
     delete bitmap;
     return nullptr;
   }
+  for (int y = 0; y < pixels->height; ++y)
+    memcpy(static_cast<BYTE*>(data.Scan0) + (ptrdiff_t)y * data.Stride, &pixels->data[(size_t)y * pixels->width],
+           (size_t)pixels->width * 4);
+  bitmap->UnlockBits(&data);
   return bitmap;
 }
 
@@ -82,11 +78,7 @@ Gdiplus::Bitmap* ImageCache::Find(const std::wstring& key, const Stamp& stamp) {
     CacheLock lock(&m_cs);
     auto it = m_entries.find(key);
     if (it == m_entries.end() || !(it->second.stamp == stamp)) return nullptr;
-    pixels = it->second.kept ? it->second.kept : it->second.shared.lock();
-    if (!pixels) {
-      m_entries.erase(it);
-      return nullptr;
-    }
+    pixels = it->second.pixels;
   }
   return MakeBitmap(pixels);
 }
@@ -94,12 +86,13 @@ Gdiplus::Bitmap* ImageCache::Find(const std::wstring& key, const Stamp& stamp) {
 Gdiplus::Bitmap* ImageCache::Store(const std::wstring& key, const Stamp& stamp, std::shared_ptr<Pixels> pixels,
                                    bool keep) {
   if (!pixels) return nullptr;
-  {
-    CacheLock lock(&m_cs);
+  CacheLock lock(&m_cs);
+  if (keep) {
     Entry& entry = m_entries[key];
     entry.stamp = stamp;
-    entry.kept = keep ? pixels : nullptr;
-    entry.shared = pixels;
+    entry.pixels = pixels;
+  } else {
+    m_entries.erase(key);
   }
   return MakeBitmap(pixels);
 }
@@ -111,16 +104,13 @@ void ImageCache::Clear() {
 
 size_t ImageCache::GetCount() {
   CacheLock lock(&m_cs);
-  size_t n = 0;
-  for (auto& e : m_entries)
-    if (!e.second.shared.expired()) ++n;
-  return n;
+  return m_entries.size();
 }
 
 size_t ImageCache::GetPixelBytes() {
   CacheLock lock(&m_cs);
   size_t bytes = 0;
   for (auto& e : m_entries)
-    if (auto p = e.second.shared.lock()) bytes += p->data.size() * 4;
+    bytes += e.second.pixels->data.size() * 4;
   return bytes;
 }

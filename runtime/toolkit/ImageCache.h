@@ -1,6 +1,6 @@
 // ImageCache: decoded skin images, kept once per resolved file, package member or resource and
-// shared by every control that shows them. Controls get bitmaps of their own that draw from the
-// shared pixels, so they keep deleting what they load while nothing is decoded twice.
+// shared by every control that shows them. Controls get bitmaps of their own, copied from the
+// stored pixels, so they keep deleting what they load while nothing is decoded twice.
 #pragma once
 
 #include <cstdint>
@@ -34,26 +34,25 @@ class ImageCache {
 
   // Decodes PNG, BMP, JPEG, GIF or ICO bytes into ARGB pixels; null when they are no image.
   static std::shared_ptr<Pixels> Decode(const void* bytes, size_t size);
-  // A new bitmap (the caller deletes it) over the pixels, which it holds until it is deleted.
+  // A new bitmap (the caller deletes it) with a copy of the pixels.
   static Gdiplus::Bitmap* MakeBitmap(const std::shared_ptr<Pixels>& pixels);
 
-  // A new bitmap over the pixels stored under key with that stamp; null when none are.
+  // A new bitmap of the pixels stored under key with that stamp; null when none are.
   Gdiplus::Bitmap* Find(const std::wstring& key, const Stamp& stamp);
-  // Stores the pixels under key and returns a new bitmap over them. keep: the cache holds
-  // them until it is cleared (skin images); otherwise only while some bitmap still uses them
-  // (pictures elsewhere on disk, which come and go).
+  // Returns a new bitmap of the pixels; keep: they are also stored under key until the cache
+  // is cleared (skin images); otherwise (pictures elsewhere on disk, which come and go) any
+  // stored ones are dropped.
   Gdiplus::Bitmap* Store(const std::wstring& key, const Stamp& stamp, std::shared_ptr<Pixels> pixels, bool keep);
   void Clear();
 
-  // Entries whose pixels are still alive, and the bytes of those pixels.
+  // Stored images and the bytes of their pixels.
   size_t GetCount();
   size_t GetPixelBytes();
 
  private:
   struct Entry {
     Stamp stamp;
-    std::shared_ptr<Pixels> kept;
-    std::weak_ptr<Pixels> shared;
+    std::shared_ptr<Pixels> pixels;
   };
   std::map<std::wstring, Entry> m_entries;
   // Controls load images on the UI thread and on the task thread.

@@ -169,7 +169,8 @@ TEST(PngDecoderTest, DamagedAndUnsupportedFilesAreRefused) {
 
 TEST(ImageCacheTest, ControlsShareOneDecodedCopyUntilTheFileChanges) {
   ToolkitFixture fx("<root/>");
-  CString file = fx.folder.Path(L"pic.bmp");
+  // Skin images live under the executable's folder.
+  CString file = DuiSystem::GetExePath() + UniqueStem() + L".bmp";
   WriteFile(file, MakeBmp(6, 4, [](int, int) { return 0x112233u; }));
   ImageCache* cache = DuiSystem::Instance()->GetImageCache();
   ASSERT_NE(cache, nullptr);
@@ -198,6 +199,18 @@ TEST(ImageCacheTest, ControlsShareOneDecodedCopyUntilTheFileChanges) {
   b->GetPixel(0, 0, &colour);  // a bitmap loaded before keeps its picture
   EXPECT_EQ(colour.GetValue(), 0xFF112233u);
   EXPECT_EQ(b->GetWidth(), 6u);
+  EXPECT_EQ(cache->GetCount(), before + 1);
   delete b;
   delete c;
+  DeleteFileW(file);
+
+  // Pictures elsewhere load as well, and are not kept.
+  CString elsewhere = fx.folder.Path(L"pic.bmp");
+  WriteFile(elsewhere, MakeBmp(2, 2, [](int, int) { return 0x778899u; }));
+  Gdiplus::Bitmap* d = DuiSystem::LoadSkinImage(elsewhere);
+  ASSERT_NE(d, nullptr);
+  d->GetPixel(1, 1, &colour);
+  EXPECT_EQ(colour.GetValue(), 0xFF778899u);
+  EXPECT_EQ(cache->GetCount(), before + 1);
+  delete d;
 }
