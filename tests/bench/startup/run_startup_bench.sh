@@ -2,7 +2,9 @@
 # Builds and runs the start-up benchmark under Wine on a virtual display, with the reference
 # site on 127.0.0.1 (port VANDREL_BENCH_PORT, default 18821). Prints the figures; the screenshot
 # lands in the build's tests-bin. VANDREL_BENCH_BASELINE=/path/to/an/earlier/build runs that
-# build's Vandrel.exe in the same rounds, for before/after figures.
+# build's Vandrel.exe in the same rounds, for before/after figures; with VANDREL_BENCH_STRIP=1
+# that copy's Vandrel.exe loses its debug sections first (Wine may read them into memory), so
+# VANDREL_BENCH_BASELINE=$VANDREL_BUILD compares the same program with and without them.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 bash tools/build.sh
@@ -30,6 +32,10 @@ if [ -n "${VANDREL_BENCH_BASELINE:-}" ]; then
   rm -rf "$copy" && mkdir -p "$(dirname "$copy")"
   cp -r "$VANDREL_BENCH_BASELINE/app" "$copy"
   rm -rf "$copy/log" "$copy/Setting.xml"
+  if [ "${VANDREL_BENCH_STRIP:-0}" = 1 ]; then
+    i686-w64-mingw32-strip --strip-debug "$copy/Vandrel.exe"
+    echo "the earlier build's Vandrel.exe runs without debug sections"
+  fi
   baseline=$(winpath "$copy")
 fi
 wine bench_startup.exe "$(winpath "$VANDREL_BUILD/tests-bin/startup-bench.png")" ${baseline:+"$baseline"}
