@@ -12,13 +12,25 @@ target_compile_options(vandrel_options INTERFACE -municode -Wall -Wextra
 target_link_options(vandrel_options INTERFACE -municode -static -static-libgcc -static-libstdc++)
 target_include_directories(vandrel_options INTERFACE "${CMAKE_SOURCE_DIR}")
 
-# vandrel_module(name) puts a target's output into the application folder.
+find_program(VANDREL_OBJCOPY NAMES ${TOOLCHAIN_PREFIX}-objcopy i686-w64-mingw32-objcopy)
+
+# vandrel_module(name) puts a target's output into the application folder. The shipped module
+# carries no symbols or debug sections (Wine maps them into memory, some 15 MB for Vandrel.exe); they are
+# kept beside the build in build/debug/NAME.debug, linked from the module for debuggers.
 function(vandrel_module target)
   target_link_libraries(${target} PRIVATE vandrel_options)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${VANDREL_APP_DIR}"
     LIBRARY_OUTPUT_DIRECTORY "${VANDREL_APP_DIR}"
     PREFIX "")
+  if(VANDREL_OBJCOPY)
+    set(debug_file "${CMAKE_BINARY_DIR}/debug/$<TARGET_FILE_NAME:${target}>.debug")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/debug"
+      COMMAND ${VANDREL_OBJCOPY} --only-keep-debug "$<TARGET_FILE:${target}>" "${debug_file}"
+      COMMAND ${VANDREL_OBJCOPY} --strip-all "--add-gnu-debuglink=${debug_file}" "$<TARGET_FILE:${target}>"
+      VERBATIM)
+  endif()
 endfunction()
 
 # vandrel_test(NAME name SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [ARGS ...])
