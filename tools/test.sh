@@ -12,7 +12,6 @@ bash tools/wine-prefix.sh
 start_display
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "${SITE_PID:-}" ] && kill "$SITE_PID" 2>/dev/null || true
   stop_display
 }
 trap cleanup EXIT
