@@ -1,17 +1,33 @@
-// The home page's handler. The web view's loading and navigation join this page with the web
-// view control; until then the page starts its timer and answers its back button.
+// The home page's handler: the loading page first, the site's home page as soon as the web view
+// has loaded it, and the back button.
 #include "pages/DuiHandlerHome.h"
 
 #include "pages/HandlerTrace.h"
 #include "pages/PageDispatch.h"
+#include "pages/SiteSettings.h"
 #include "platform/OrvLog.h"
 #include "platform/toolkit/DuiTabCtrl.h"
+#include "runtime/wkeview/DuiWkeView.h"
+
+namespace {
+
+constexpr const wchar_t* kLoadingPage = L"webpage\\loading.html";
+
+}  // namespace
+
+CDuiHandlerHome::CDuiHandlerHome() {
+  Trace("Vandrel", "[%s(%d)] ======>CDuiHandlerHome::CDuiHandlerHome[%d]", __FILE__, __LINE__, GetTickCount());
+}
 
 BOOL CDuiHandlerHome::OnInit() {
   m_uTimerId = DuiSystem::AddTimer(100, L"", TRUE);
   auto* browser = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.webbrowser"));
   if (!browser) return TRUE;
   browser->SelectTab(1);
+  if (auto* web = dynamic_cast<CDuiWkeView*>(FindControl(L"webkit_soft"))) {
+    web->LoadFile(kLoadingPage);
+    web->SetDrawnValid(TRUE, 0);
+  }
   Trace("Vandrel", "[%s(%d)] ======>CDuiHandlerHome::OnInit[%d]", __FILE__, __LINE__, GetTickCount());
   return TRUE;
 }
@@ -26,9 +42,24 @@ LRESULT CDuiHandlerHome::OnDuiMessage(UINT uID, CString name, UINT msg, WPARAM w
   return DispatchByTable(this, table, uID, name, msg, wParam, lParam);
 }
 
-void CDuiHandlerHome::OnTimer(UINT /*timerId*/, CString /*timerName*/) {}
+// Until the loading page has loaded; then the home page is asked for once and the timer ends.
+void CDuiHandlerHome::OnTimer(UINT timerId, CString /*timerName*/) {
+  if (timerId == m_uReservedTimerId || timerId != m_uTimerId) return;
+  auto* web = dynamic_cast<CDuiWkeView*>(FindControl(L"webkit_soft"));
+  wkeWebView view = web ? web->GetWebView() : nullptr;
+  if (!view || !view->IsLoadComplete()) return;
+  web->Navigate(GetHomePageUrl());
+  DuiSystem::RemoveTimer(m_uTimerId);
+  m_uTimerId = 0;
+}
 
 LRESULT CDuiHandlerHome::OnBack(UINT, CString, UINT, WPARAM, LPARAM) {
-  if (auto* browser = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.webbrowser"))) browser->SelectTab(1);
+  auto* browser = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.webbrowser"));
+  if (!browser) return 1;
+  browser->SelectTab(1);
+  if (auto* web = dynamic_cast<CDuiWkeView*>(FindControl(L"webkit_soft"))) {
+    web->GoBack();
+    web->SetDrawnValid(TRUE, 0);
+  }
   return 1;
 }

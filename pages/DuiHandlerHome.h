@@ -1,12 +1,13 @@
 // CDuiHandlerHome: the handler of the home page "tab.home", whose web view shows a local
-// loading page and then the site's home page; its back button goes back one page.
+// loading page and then, once that has loaded, the site's home page; its back button goes back
+// one page.
 #pragma once
 
 #include "platform/toolkit/DuiSystem.h"
 
 class CDuiHandlerHome : public CDuiHandler {
  public:
-  CDuiHandlerHome() = default;
+  CDuiHandlerHome();
   ~CDuiHandlerHome() override = default;
   BOOL OnInit() override;
   LRESULT OnDuiMessage(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -19,6 +20,8 @@ class CDuiHandlerHome : public CDuiHandler {
   LRESULT OnBack(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
-  CDlgBase* m_pDlg = nullptr;
+  CDlgBase* m_pDlg = nullptr;   // the main window's dialog; not read here
+  UINT m_uReservedTimerId = 0;  // a tick with this id is ignored
+  int m_nReserved = 0;
   UINT m_uTimerId = 0;  // the 100 ms timer that waits for the loading page
 };

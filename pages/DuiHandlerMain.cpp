@@ -82,6 +82,8 @@ BOOL CDuiHandlerMain::OnInit() {
     DuiSystem::RegisterHandler(root, page.handler, page.control, FALSE);
     if (page.init) page.handler->OnInit();
   }
+  // The home page's scripts reach the program only where the skin has the web view's tab.
+  if (m_pDlg && m_pDlg->FindControl(L"tab_wkeview")) BindScriptFunctions();
   return TRUE;
 }
 
@@ -279,7 +281,10 @@ LRESULT CDuiHandlerMain::OnMouseOver(UINT, CString, UINT, WPARAM, LPARAM) { retu
 
 LRESULT CDuiHandlerMain::ReloadHomePage(UINT, CString, UINT, WPARAM, LPARAM) {
   Trace("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"***********************begin");
-  if (auto* browser = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.webbrowser"))) browser->SelectTab(1);
+  if (auto* browser = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.webbrowser"))) {
+    browser->SelectTab(1);
+    if (auto* web = dynamic_cast<CDuiWkeView*>(FindControl(L"webkit_soft"))) web->Navigate(GetHomePageUrl());
+  }
   Trace("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"***********************end");
   return 1;
 }

@@ -1,9 +1,11 @@
 // CDuiHandlerMain: the handler of the main dialog "dlg_main". It creates and binds the six page
 // handlers, polls the companion library until its data is ready and then fills the category
 // strips, reacts to page switches, opens the settings, suggestion and login dialogs and brings
-// the window to the front when a second instance hands over.
+// the window to the front when a second instance hands over. It also answers the home page's
+// scripts (DuiHandlerMainScript.cpp).
 #pragma once
 
+#include "pages/SoftDownloadItem.h"
 #include "platform/toolkit/DuiSystem.h"
 
 class CDuiGridCtrl;
@@ -41,6 +43,19 @@ class CDuiHandlerMain : public CDuiHandler {
   LRESULT OnMouseOver(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT ReloadHomePage(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnSearchPageButton(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  // The web view's script functions "CheckSoftStat", "DownLoadSoft" and "ChangeSoftState",
+  // offered to the pages the web view trusts (the site's and the application's own).
+  static void BindScriptFunctions();
+  // One code for a package: 1 installed, 2 update available, and for a package that is not
+  // installed the state of its first listed download (0 none, 3 downloading, 4 stopped,
+  // 5 finished, 6 failed).
+  int GetSoftStateCode(int softId);
+  // A download asked for by a page: listed and started unless the package is listed already;
+  // an installer already in the download folder with the expected MD5 is listed without a task.
+  void StartWebDownload(SoftDownloadItem item);
+  // Opens an installed package, or runs the installer of a finished download.
+  void ChangeSoftState(int softId);
 
   // Opens a modal dialog of the skin with its handler bound to the dialog's root, runs it and
   // removes it. The handler is the toolkit's from then on. 0 (and the handler deleted) when
