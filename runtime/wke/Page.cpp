@@ -49,6 +49,8 @@ std::wstring EscapeHtml(const std::wstring& s) {
       out += L"&gt;";
     else if (c == L'&')
       out += L"&amp;";
+    else if (c == L'"')
+      out += L"&quot;";
     else
       out += c;
   }
@@ -84,11 +86,25 @@ void Page::OnDocument(FetchResult& r) {
   m_documentDone = true;
   if (!r.ok) {
     Runtime::Log(1, L"page failed to load: " + r.error);
-    ParseHtml(
-        m_doc,
-        L"<html><head><title>无法显示此页</title></head><body style=\"font-family: Microsoft YaHei; color: #333\">"
-        L"<h3>无法显示此页</h3><p>" +
-            EscapeHtml(m_url) + L"</p><p style=\"color: #888\">" + EscapeHtml(r.error) + L"</p></body></html>");
+    const std::wstring scheme = UrlScheme(m_url);
+    if (r.status == 0 && (scheme == L"http" || scheme == L"https")) {
+      // No answer at all: the site is out of reach. The page says so in the user's language and
+      // offers to load the address again; the reason is in the log.
+      ParseHtml(m_doc,
+                L"<html><head><title>无法连接到软件站</title></head>"
+                L"<body style=\"font-family: Microsoft YaHei; color: #333; margin: 48px\">"
+                L"<h3>无法连接到软件站</h3><p>" +
+                    EscapeHtml(m_url) +
+                    L"</p><p style=\"color: #888\">请检查网络连接，或稍后再试。</p>"
+                    L"<p><a id=\"retry\" style=\"color: #1e88e5\" href=\"" +
+                    EscapeHtml(m_url) + L"\">重试</a></p></body></html>");
+    } else {
+      ParseHtml(
+          m_doc,
+          L"<html><head><title>无法显示此页</title></head><body style=\"font-family: Microsoft YaHei; color: #333\">"
+          L"<h3>无法显示此页</h3><p>" +
+              EscapeHtml(m_url) + L"</p><p style=\"color: #888\">" + EscapeHtml(r.error) + L"</p></body></html>");
+    }
     m_scriptsRan = true;
     MaybeFinish();
     m_view.Invalidate();

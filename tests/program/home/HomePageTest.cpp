@@ -3,8 +3,12 @@
 // site's pages and the application's own see, and only when the skin has the web view's tab.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pages/DuiHandlerHome.h"
 #include "pages/DuiHandlerMain.h"
@@ -19,6 +23,8 @@ namespace {
 
 const std::wstring kSite = L"http://127.0.0.1:" HOME_TEST_PORT_TEXT;
 const std::wstring kForeign = L"http://localhost:" HOME_TEST_PORT_TEXT;
+// Nothing listens here until a test answers on it itself.
+constexpr unsigned short kSilentPort = 18839;
 constexpr const wchar_t* kSeesAll = L"function,function,function|1";
 constexpr const wchar_t* kSeesNone = L"undefined,undefined,undefined|-1";
 
@@ -125,6 +131,80 @@ class MainWindow {
   CDuiWkeView* web = nullptr;
 };
 
+// Answers one HTTP request on the silent port with a small page, once started.
+class OneAnswer {
+ public:
+  OneAnswer() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(kSilentPort);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_ok = bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0 && listen(m_listener, 4) == 0;
+    if (m_ok) m_thread = std::thread([this] { Serve(); });
+  }
+  ~OneAnswer() {
+    closesocket(m_listener);
+    if (m_thread.joinable()) m_thread.join();
+    WSACleanup();
+  }
+  bool Listening() const { return m_ok; }
+
+ private:
+  void Serve() {
+    SOCKET peer = accept(m_listener, nullptr, nullptr);
+    if (peer == INVALID_SOCKET) return;
+    char request[4096];
+    recv(peer, request, sizeof(request), 0);
+    const char answer[] =
+        "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
+        "<html><head><title>answered</title></head><body>answered</body></html>";
+    send(peer, answer, sizeof(answer) - 1, 0);
+    shutdown(peer, SD_SEND);
+    closesocket(peer);
+  }
+  SOCKET m_listener = INVALID_SOCKET;
+  bool m_ok = false;
+  std::thread m_thread;
+};
+
+// The centre of the pixels of the view's drawing near the colour; false when there are none.
+bool FindColour(wkeWebView view, int width, int height, DWORD rgb, POINT* centre) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  HDC dc = CreateCompatibleDC(nullptr);
+  DWORD* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  wkePaint(view, dc, 0, 0);
+  GdiFlush();
+  long sx = 0, sy = 0, n = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      DWORD p = bits[y * width + x];
+      auto close = [](int a, int b) { return a - b < 24 && b - a < 24; };
+      if (close((p >> 16) & 0xFF, (rgb >> 16) & 0xFF) && close((p >> 8) & 0xFF, (rgb >> 8) & 0xFF) &&
+          close(p & 0xFF, rgb & 0xFF)) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+    }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  if (n == 0) return false;
+  centre->x = sx / n;
+  centre->y = sy / n;
+  return true;
+}
+
 }  // namespace
 
 TEST(HomePage, LoadingPageThenHomePageOnceThenBackAndOnlyTrustedPagesSeeTheFunctions) {
@@ -172,4 +252,24 @@ TEST(HomeWithoutWebTab, NoFunctionIsBoundWithoutTheWebViewTab) {
   ASSERT_NE(window.web, nullptr);
   ASSERT_TRUE(window.WaitForPage(L"/probe.html")) << "the view shows " << Utf8(window.Url().c_str());
   EXPECT_EQ(window.Title(), kSeesNone);
+}
+
+TEST(HomePage, UnreachableSiteShowsAChinesePageWhoseRetryLoadsTheAddressAgain) {
+  const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(kSilentPort) + L"/home/index.html";
+  HomeUrlSetting homeUrl(address);
+  MainWindow window(L"tab_wkeview");
+  ASSERT_NE(window.web, nullptr);
+  ASSERT_TRUE(window.WaitForPage(address)) << "the view shows " << Utf8(window.Url().c_str());
+  EXPECT_EQ(window.Title(), L"无法连接到软件站");
+
+  OneAnswer site;
+  ASSERT_TRUE(site.Listening()) << "port " << kSilentPort << " is taken";
+  CRect rc = window.web->GetRect();
+  POINT link{};
+  ASSERT_TRUE(FindColour(window.web->GetWebView(), rc.Width(), rc.Height(), 0x1E88E5, &link)) << "no retry link drawn";
+  wkeFireMouseEvent(window.web->GetWebView(), WM_LBUTTONDOWN, link.x, link.y, 0);
+  wkeFireMouseEvent(window.web->GetWebView(), WM_LBUTTONUP, link.x, link.y, 0);
+  ASSERT_TRUE(PumpUntil([&] { return window.Loaded() && window.Title() == L"answered"; }, 20000))
+      << "after the retry the view shows " << Utf8(window.Title().c_str()) << " at " << Utf8(window.Url().c_str());
+  EXPECT_EQ(window.Url(), address);
 }
