@@ -15,6 +15,7 @@
 #include "pages/DuiHandlerSuggest.h"
 #include "pages/HandlerTrace.h"
 #include "pages/PageDispatch.h"
+#include "pages/RegConfig.h"
 #include "pages/SiteSettings.h"
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
@@ -273,7 +274,42 @@ LRESULT CDuiHandlerMain::ActivateMainWindow(UINT, CString, UINT, WPARAM, LPARAM 
   return 1;
 }
 
-LRESULT CDuiHandlerMain::OnSkinWindow(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
+// LRESULT OnSkinWindow(msg 1: wParam int* <- kind; 2: wParam kind, lParam int* or CString* <- value;
+// 3: wParam kind, lParam the value or a CString*): 1 answered, 0 for another kind or code
+LRESULT CDuiHandlerMain::OnSkinWindow(UINT, CString, UINT msg, WPARAM wParam, LPARAM lParam) {
+  CRegConfig reg;
+  const int kind = static_cast<int>(wParam);
+  switch (msg) {
+    case 1:
+      if (auto* out = reinterpret_cast<int*>(wParam))
+        *out = static_cast<int>(reg.ReadDword(kSkinConfigKey, L"BkType", 0));
+      return 1;
+    case 2:
+      if (kind == 0 || kind == 1) {
+        const wchar_t* value = kind == 0 ? L"BkPicRes" : L"BkColor";
+        if (auto* out = reinterpret_cast<int*>(lParam))
+          *out = static_cast<int>(reg.ReadDword(kSkinConfigKey, value, 0));
+        return 1;
+      }
+      if (kind == 2) {
+        if (auto* out = reinterpret_cast<CString*>(lParam)) *out = reg.ReadString(kSkinConfigKey, L"BkPicFile", L"");
+        return 1;
+      }
+      return 0;
+    case 3:
+      // Registry failures go unreported: the choice simply is not kept.
+      reg.WriteDword(kSkinConfigKey, L"BkType", static_cast<DWORD>(kind));
+      if (kind == 0) reg.WriteDword(kSkinConfigKey, L"BkPicRes", static_cast<DWORD>(lParam));
+      if (kind == 1) reg.WriteDword(kSkinConfigKey, L"BkColor", static_cast<DWORD>(lParam));
+      if (kind == 2) {
+        const auto* file = reinterpret_cast<const CString*>(lParam);
+        reg.WriteString(kSkinConfigKey, L"BkPicFile", file ? file->GetString() : nullptr);
+      }
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 LRESULT CDuiHandlerMain::OnSearch(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
 
