@@ -3,7 +3,9 @@
 
 #include "download/DownManager.h"
 #include "pages/SoftDownloadItem.h"
+#include "src/SmallWString.h"
 
 Poco::FastMutex g_DownLock;
+CSmallWString g_SettingBrowseFolder;
 CDownManager g_DownManager;
 std::list<SoftDownloadItem> g_SoftDownloadList;
