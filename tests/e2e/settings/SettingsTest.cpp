@@ -174,6 +174,15 @@ void ClickChild(HWND parent, HWND child) {
   ClickClientPoint(parent, centre.x, centre.y);
 }
 
+// Pictures of the dialogs, for people to look at, beside the other end-to-end pictures.
+std::wstring ShotPath(const std::wstring& name) {
+  wchar_t cwd[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  std::wstring folder = std::wstring(cwd) + L"\\e2e-shots";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder + L"\\" + name + L".png";
+}
+
 }  // namespace
 
 TEST_F(SettingsTest, ChosenFolderIsShownSavedAndHandedToTheDownloads) {
@@ -216,7 +225,10 @@ TEST_F(SettingsTest, ChosenFolderIsShownSavedAndHandedToTheDownloads) {
   ClickChild(browser.window, ok);
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(browser.window); }, kStepTimeout)) << "the browser did not close";
 
-  // The dialog shows the pick; Setting.xml still holds the old folder until "确定".
+  // The dialog shows the pick and its drive's free space; Setting.xml still holds the old folder
+  // until "确定".
+  Sleep(300);  // a picture for people, not a condition
+  CaptureClient(dialog).SavePng(ShotPath(L"dialog_setting_chosen"));
   edit = ClickIntoEdit(dialog, 120, 96);
   ASSERT_NE(edit, nullptr);
   EXPECT_TRUE(WaitFor([&] { return WindowText(edit) == target; }, kStepTimeout)) << ToUtf8(WindowText(edit));
@@ -259,6 +271,7 @@ TEST_F(SettingsTest, TypedSuggestionArrivesAtTheSite) {
   ASSERT_NE(edit, nullptr) << "no edit window over \"edit.qq\"";
   TypeText(contact);
   ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == contact; }, kStepTimeout)) << ToUtf8(WindowText(edit));
+  CaptureClient(dialog).SavePng(ShotPath(L"dialog_suggest_typed"));
   ClickClientPoint(dialog, 324, 327);  // "提交"
 
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kStepTimeout))

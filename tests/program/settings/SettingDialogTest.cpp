@@ -10,6 +10,7 @@
 #include "pages/DuiHandlerSetting.h"
 #include "platform/toolkit/ControlBaseFont.h"
 #include "platform/toolkit/DuiEdit.h"
+#include "platform/toolkit/DuiText.h"
 #include "src/OtherFun.h"
 #include "tests/program/settings/DialogFixture.h"
 
@@ -378,6 +379,46 @@ TEST_F(SettingDialog, FreeSpaceHintAfterAPick) {
   EXPECT_GT(free, 0.0);
   EXPECT_EQ(std::wstring(hint->GetTitle().GetString()),
             std::wstring(CDuiHandlerSetting::FreeSpaceHintText(free).GetString()));
+
+  // Drawn as mark-up: the number in its colour, no tag on the screen (tags would be #333333).
+  const COLORREF expected = free > 5 ? RGB(0x00, 0xC0, 0x00) : free > 1 ? RGB(0x80, 0x80, 0x00) : RGB(0xFF, 0, 0);
+  HDC dc = d.dlg->RenderToBackBuffer();
+  ASSERT_NE(dc, nullptr);
+  CRect rc = hint->GetRect();
+  int coloured = 0;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      if (abs(GetRValue(c) - GetRValue(expected)) < 40 && abs(GetGValue(c) - GetGValue(expected)) < 40 &&
+          abs(GetBValue(c) - GetBValue(expected)) < 40)
+        ++coloured;
+    }
+  EXPECT_GT(coloured, 20) << "the free space is drawn in its colour";
+}
+
+TEST(TextMarkup, RunsWithTheirFontsAndColours) {
+  struct Case {
+    const wchar_t* markup;
+    std::vector<std::wstring> runs;  // text|font|colour as RRGGBB (empty: the control's)
+  } cases[] = {
+      {L"<f 1>可用空间： <c #00c000><f 3>12.50 G</f></c>  空间充足</f>",
+       {L"可用空间： |1|", L"12.50 G|3|00C000", L"  空间充足|1|"}},
+      {L"plain", {L"plain||"}},
+      {L"a < b <x> </c> </f>", {L"a < b <x> </c> </f>||"}},
+      {L"<c #FF0000>red</c>back", {L"red||FF0000", L"back||"}},
+      {L"<f 1><f 3>in</f>out</f>", {L"in|3|", L"out|1|"}},
+      {L"<c #ff0000>unclosed", {L"unclosed||FF0000"}},
+      {L"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::wstring> runs;
+    for (const CDuiText::MarkupRun& run : CDuiText::ParseMarkup(c.markup)) {
+      wchar_t colour[8] = {};
+      if (run.color) swprintf(colour, 8, L"%06X", static_cast<unsigned>(run.color & 0xFFFFFF));
+      runs.push_back(std::wstring(run.text.GetString()) + L"|" + run.font.GetString() + L"|" + colour);
+    }
+    EXPECT_EQ(runs, c.runs) << Utf8(c.markup);
+  }
 }
 
 TEST_F(SettingDialog, OnlyClicksOfItsButtonsAreTaken) {
