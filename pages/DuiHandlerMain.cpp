@@ -199,7 +199,9 @@ void CDuiHandlerMain::ShowHomePage(CDlgBase* dlg) {
   if (!browser) return;
   browser->SelectTab(1);
   if (auto* web = dynamic_cast<CDuiWkeView*>(dlg->FindControl(L"webkit_soft"))) {
-    web->Navigate(GetHomePageUrl());
+    const CString url = GetHomePageUrl();
+    Trace("Vandrel", "[%s(%d)] home page %S once the catalogue has loaded", __FILE__, __LINE__, url.GetString());
+    web->Navigate(url);
     web->SetDrawnValid(TRUE, 0);
   }
 }
