@@ -69,6 +69,9 @@ bool StaysInFolder(const std::wstring& name) {
   return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos;
 }
 
+// A web start that found its installer already in the download folder: listed without a task.
+bool IsPresentInstaller(const SoftDownloadItem& item) { return item.taskHandle == 0 && !item.engineFileName.empty(); }
+
 // A zero-terminated text of a fixed record field, whether or not the field holds a terminator.
 CString FieldText(const wchar_t* field, size_t room) { return CString(field, static_cast<int>(wcsnlen(field, room))); }
 
@@ -155,9 +158,12 @@ int CDuiHandlerMain::GetSoftStateCode(int softId) {
   XlTaskStatus status;
   XlPrepareTaskStatus(&status);
   const SoftDownloadItem* item = FindListed(softId);
-  if (item) g_calls->queryTaskInfo(item->taskHandle, &status);
+  // There is no task to ask about a present installer: it is as good as a finished download.
+  const bool present = item && IsPresentInstaller(*item);
+  if (item && !present) g_calls->queryTaskInfo(item->taskHandle, &status);
   LeaveCriticalSection(&m_csList);
   if (!item) return 0;
+  if (present) return 5;
   switch (status.state) {
     case XL_STATE_FAILED:
       return 6;
@@ -272,13 +278,16 @@ void CDuiHandlerMain::ChangeSoftState(int softId) {
   if (code != 5) return;
   const SoftDownloadItem* item = FindListed(softId);
   if (!item) return;
-  XlTaskStatus status;
-  XlPrepareTaskStatus(&status);
-  g_calls->queryTaskInfo(item->taskHandle, &status);
-  // The engine's own name for the downloaded file; the companion library runs it only when its
-  // SHA-256 is a catalogue package's.
-  const std::wstring path =
-      JoinInstallerPath(DownloadFolderThroughAnsi(), FieldText(status.fileName, _countof(status.fileName)).GetString());
+  // The engine's own name for the downloaded file, or the name of the installer found present;
+  // the companion library runs it only when its SHA-256 is a catalogue package's.
+  std::wstring file = item->engineFileName;
+  if (!IsPresentInstaller(*item)) {
+    XlTaskStatus status;
+    XlPrepareTaskStatus(&status);
+    g_calls->queryTaskInfo(item->taskHandle, &status);
+    file = FieldText(status.fileName, _countof(status.fileName)).GetString();
+  }
+  const std::wstring path = JoinInstallerPath(DownloadFolderThroughAnsi(), file);
   if (path.size() >= MAX_PATH) {
     CString text;
     text.Format(L"安装 %d 未开始：安装程序路径过长 %s", softId, path.c_str());

@@ -194,7 +194,7 @@ TEST_F(Bridge, StateCodeFromInstallStateAndTheFirstListedDownload) {
 }
 
 TEST_F(Bridge, StateCodeFollowsTheFirstRecordAndAnUnansweredQueryReadsAsStopped) {
-  g_SoftDownloadList.push_back(Listed(5, 0));  // a present installer: no task
+  g_SoftDownloadList.push_back(Listed(5, 0));  // a page's start whose task was not created
   g_SoftDownloadList.push_back(Listed(6, 71));
   g_SoftDownloadList.push_back(Listed(6, 72));
   fake.taskStates = {{71, XL_STATE_FAILED}, {72, XL_STATE_FINISHED}};
@@ -306,6 +306,12 @@ TEST_F(Bridge, PresentInstallerWithTheExpectedMd5IsListedWithoutATask) {
       EXPECT_TRUE(g_SoftDownloadList.back().sizeText.IsEmpty()) << "no grid strings";
     }
   }
+  // The present installer reads as downloaded, and the page's second press installs it.
+  const int present = 2001;
+  EXPECT_EQ(handler.GetSoftStateCode(present), 5);
+  handler.ChangeSoftState(present);
+  EXPECT_EQ(fake.installers, std::vector<std::wstring>{folder + L"\\present.exe"});
+
   // A folder of that name is not an installer.
   CreateDirectoryW((folder + L"\\folder.exe").c_str(), nullptr);
   handler.StartWebDownload(Request(2100, L"folder.exe", L"900150983cd24fb0d6963f7d28e17f72"));
