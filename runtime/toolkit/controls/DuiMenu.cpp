@@ -130,6 +130,9 @@ BOOL CDuiMenu::LoadMenuXml(const CString& xmlText) {
   CDlgBase::SetAttribute(L"height", text, TRUE);
   CDlgBase::SetAttribute(L"appwin", L"0", TRUE);
   CDlgBase::SetAttribute(L"topmost", L"1", TRUE);
+  // Shown by OnInitDialog once it stands at the given point: shown first where dialogs go (the
+  // middle of the screen), it would take a click meant for the window under it there.
+  CDlgBase::SetAttribute(L"show", L"0", TRUE);
   if (m_clrFrame == 0) CDlgBase::SetAttribute(L"frame", L"C0C0C0", TRUE);
   return TRUE;
 }

@@ -252,6 +252,20 @@ void ClickClientPoint(HWND hwnd, int x, int y) {
   SendInput(1, &inputs[2], sizeof(INPUT));
 }
 
+bool WaitForSettledCapture(HWND hwnd, DWORD timeoutMs) {
+  Capture last = CaptureClient(hwnd);
+  DWORD start = GetTickCount();
+  for (;;) {
+    Sleep(100);
+    Capture now = CaptureClient(hwnd);
+    bool painted = !now.pixels.empty() &&
+                   std::any_of(now.pixels.begin(), now.pixels.end(), [&](DWORD p) { return p != now.pixels[0]; });
+    if (painted && now.width == last.width && now.height == last.height && now.pixels == last.pixels) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    last = std::move(now);
+  }
+}
+
 Capture CaptureClient(HWND hwnd) {
   Capture capture;
   RECT rc{};

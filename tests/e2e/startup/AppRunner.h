@@ -70,6 +70,9 @@ struct Capture {
   bool SavePng(const std::wstring& path) const;
 };
 Capture CaptureClient(HWND hwnd);
+// Waits until the window's client area is painted (not one colour) and two captures 100 ms
+// apart agree.
+bool WaitForSettledCapture(HWND hwnd, DWORD timeoutMs);
 // True when the colour is within tolerance of rgb on every channel.
 bool ColourNear(DWORD pixel, DWORD rgb, int tolerance);
 

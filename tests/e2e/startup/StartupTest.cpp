@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
@@ -298,29 +299,48 @@ TEST_F(StartupTest, MenuItemsOpenTheirDialogs) {
     RECT rc{};
     GetClientRect(main, &rc);
     ClickClientPoint(main, rc.right - 81, 13);  // the caption's menu button
+    // The menu is the new dialog-class window standing under the button (its bottom-left
+    // corner); a tooltip, or a window not yet placed, is not taken for it.
+    POINT under{rc.right - 96, 26};
+    ClientToScreen(main, &under);
     HWND menu = nullptr;
+    std::string seen;
     ASSERT_TRUE(WaitFor(
         [&] {
-          for (HWND w : app.VisibleWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+          seen.clear();
+          for (HWND w : app.VisibleWindows()) {
+            if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 63);
+            RECT wr{};
+            GetWindowRect(w, &wr);
+            char line[160];
+            snprintf(line, sizeof(line), " [%s at %ld,%ld-%ld,%ld]", ToUtf8(cls).c_str(), wr.left, wr.top, wr.right,
+                     wr.bottom);
+            seen += line;
+            if (wcscmp(cls, L"#32770") == 0 && wr.left == under.x && wr.top == under.y) menu = w;
+          }
           return menu != nullptr;
         },
         10000))
-        << "no menu opened";
+        << "no menu opened at " << under.x << "," << under.y << "; new windows:" << seen;
     ClickClientPoint(menu, 40, item.row * 30 + 15);
     HWND dialog = nullptr;
+    std::wstring titles;
     ASSERT_TRUE(WaitFor(
         [&] {
+          titles.clear();
           for (HWND w : app.VisibleWindows()) {
             wchar_t title[64] = {};
             GetWindowTextW(w, title, 63);
+            titles += L" \"" + std::wstring(title) + L"\"";
             if (wcscmp(title, item.title) == 0) dialog = w;
           }
           return dialog != nullptr;
         },
         10000))
-        << "the dialog did not open";
-    Sleep(500);
+        << "the dialog did not open; visible windows:" << ToUtf8(titles);
+    EXPECT_TRUE(WaitForSettledCapture(dialog, 10000)) << "the dialog's picture did not settle";
     CaptureClient(dialog).SavePng(ShotPath(item.row == 0 ? L"dialog_setting" : L"dialog_suggest"));
     RECT drc{};
     GetClientRect(dialog, &drc);
