@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "download/DownManager.h"
 #include "pages/DuiHandlerMain.h"
 #include "pages/ScriptBridge.h"
 #include "platform/OrvLog.h"
@@ -95,6 +96,8 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
   WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
   CloseHandle(f);
 }
+
+std::string Utf8(const std::wstring& text) { return WideToUtf8String(text.c_str()); }
 
 std::string ReadBytes(const std::wstring& path) {
   HANDLE f =
@@ -383,4 +386,24 @@ TEST_F(Bridge, ChangeSoftStateOpensInstalledAndInstallsFinishedDownloads) {
   handler.ChangeSoftState(3);
   EXPECT_EQ(fake.installers.size(), 2u);
   EXPECT_NE(Log().find("安装 3 未开始"), std::string::npos) << Log();
+}
+
+// With the program's own calls and the real engine: names that only the engine knows to be no
+// plain file name are refused there, logged, and leave nothing listed.
+TEST_F(Bridge, TheEngineItselfRefusesNamesThatAreNotPlain) {
+  SetScriptBridgeCalls(nullptr);
+  ASSERT_NE(g_DownManager.Init(), 0) << "no xldl.dll beside the test program";
+  for (const wchar_t* name : {L"a*b.exe", L"what?.exe", L"CON.exe", L"trailing.exe.", L"tab\tname.exe"}) {
+    SCOPED_TRACE(Utf8(name));
+    handler.StartWebDownload(Request(4001, name));
+    EXPECT_TRUE(g_SoftDownloadList.empty());
+    EXPECT_NE(Log().find("下载组件拒绝了"), std::string::npos) << Log();
+  }
+  // A plain name is taken: the task exists even though nothing answers at its address.
+  SoftDownloadItem plain = Request(4002, L"plain.exe");
+  plain.downloadUrl = L"http://127.0.0.1:9/plain.exe";
+  handler.StartWebDownload(plain);
+  ASSERT_EQ(g_SoftDownloadList.size(), 1u);
+  EXPECT_NE(g_SoftDownloadList.front().taskHandle, 0);
+  g_DownManager.Uninit();
 }
