@@ -200,4 +200,19 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
       << "badge " << Hex(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y));
   EXPECT_TRUE(ColourNear(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y), kButtonOpen, 6));
   EXPECT_EQ(CountOccurrences(app.ProgramLog(), started), 1u) << "one download only";
+
+  // Installed: the same button opens the program.
+  ClickClientPoint(main, centre.x, centre.y);
+  HWND program = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (program = FindWindowW(L"VandrelDemoWindow", nullptr)) != nullptr; }, 30000))
+      << "the installed program did not open:\n"
+      << app.ProgramLog();
+  SetCursorPos(0, 0);
+  if (program) {
+    wchar_t title[64] = {};
+    GetWindowTextW(program, title, 63);
+    EXPECT_EQ(std::wstring(title).find(L"演示播放器"), 0u) << ToUtf8(title);
+    PostMessageW(program, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return FindWindowW(L"VandrelDemoWindow", nullptr) == nullptr; }, 10000));
+  }
 }
