@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwctype>
 #include <functional>
 #include <typeinfo>
@@ -40,6 +41,14 @@ long long NumberOf(const Object::Ptr& o, const char* name, bool required) {
   return v.convert<long long>();
 }
 
+// A number that the records hold as an int: one out of its range is refused, never cut down
+// to another (4294967297 would otherwise become 1).
+int IntOf(const Object::Ptr& o, const char* name, bool required) {
+  long long v = NumberOf(o, name, required);
+  if (v < INT_MIN || v > INT_MAX) throw std::runtime_error(std::string("out of range: ") + name);
+  return static_cast<int>(v);
+}
+
 bool ParseHash(const std::wstring& hex, std::array<uint8_t, 32>& out) {
   if (hex.size() != 64) return false;
   for (size_t i = 0; i < 32; ++i) {
@@ -69,13 +78,20 @@ bool IsSafeSitePath(const std::wstring& path) {
 }
 
 // The local file name of an icon: the site path's last part, plain characters only, so that a
-// feed can never make the library write outside its icon folder.
+// feed can never make the library write outside its icon folder, and an image's extension, so
+// that what lands there is never a page or a program the web view or the shell would open.
 std::wstring LocalIconName(const std::wstring& sitePath) {
   std::wstring name = sitePath.substr(sitePath.find_last_of(L'/') + 1);
   if (name.empty() || name.size() > 64 || name[0] == L'.') return {};
   for (wchar_t c : name)
     if (!(iswalnum(c) && c < 0x80) && c != L'.' && c != L'-' && c != L'_') return {};
-  return name;
+  size_t dot = name.find_last_of(L'.');
+  if (dot == std::wstring::npos) return {};
+  std::wstring extension = FoldCase(name.substr(dot));
+  static const wchar_t* const kImageExtensions[] = {L".png", L".ico", L".jpg", L".jpeg", L".gif", L".bmp"};
+  for (const wchar_t* image : kImageExtensions)
+    if (extension == image) return name;
+  return {};
 }
 
 // Joins base and a relative site path with one slash.
@@ -145,9 +161,9 @@ void FindInBlock(const std::wstring& block, const std::vector<uint32_t>& starts,
 // Reads one package of the feed; throws with the reason when it is unusable.
 void ReadPackage(const Object::Ptr& o, const std::wstring& baseUrl, Package& p) {
   if (!o) throw std::runtime_error("not an object");
-  p.softId = static_cast<int>(NumberOf(o, "id", true));
-  p.key = static_cast<int>(NumberOf(o, "key", true));
-  p.score = static_cast<int>(NumberOf(o, "score", false));
+  p.softId = IntOf(o, "id", true);
+  p.key = IntOf(o, "key", true);
+  p.score = IntOf(o, "score", false);
   p.size = NumberOf(o, "size", false);
   p.name = TextOf(o, "name");
   std::wstring url = TextOf(o, "url");
@@ -169,7 +185,13 @@ void ReadPackage(const Object::Ptr& o, const std::wstring& baseUrl, Package& p) 
   if (o->has("categories")) {
     Array::Ptr ids = o->getArray("categories");
     if (!ids) throw std::runtime_error("categories is not an array");
-    for (size_t k = 0; k < ids->size(); ++k) p.categories.push_back(ids->getElement<int>(static_cast<unsigned>(k)));
+    for (size_t k = 0; k < ids->size(); ++k) {
+      Poco::Dynamic::Var id = ids->get(static_cast<unsigned>(k));
+      if (!id.isNumeric()) throw std::runtime_error("a category id is not a number");
+      long long v = id.convert<long long>();
+      if (v < INT_MIN || v > INT_MAX) throw std::runtime_error("a category id is out of range");
+      p.categories.push_back(static_cast<int>(v));
+    }
   }
   if (p.softId <= 0) throw std::runtime_error("software ids start at 1");
   if (p.key <= 0 || p.key > kMaxCatalogueKey) throw std::runtime_error("package key out of range");
@@ -344,7 +366,7 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
       Object::Ptr o = categories->getObject(static_cast<unsigned>(i));
       if (!o) throw std::runtime_error("not an object");
       Category c;
-      c.id = static_cast<int>(NumberOf(o, "id", true));
+      c.id = IntOf(o, "id", true);
       c.name = TextOf(o, "name");
       if (c.id <= 0) throw std::runtime_error("category ids start at 1");
       if (!Fits(c.name, std::size(SoftCategory{}.name))) throw std::runtime_error("name too long");

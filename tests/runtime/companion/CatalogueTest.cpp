@@ -169,3 +169,48 @@ TEST(CompanionResolver, AMissingLibraryAnswersZeroEverywhere) {
   EXPECT_EQ(lib.RunInstaller(L"x.exe", 0, nullptr), 0);
   delete r;
 }
+
+TEST(CatalogueFeed, NumbersOutOfTheIntRangeAreRefusedNotCut) {
+  // 4294967297 is 2^32 + 1: cut to 32 bits it would be 1, a key or id another package may own.
+  auto c = Parse(Feed(Pkg(1, 41, "ok") + "," + R"({"key":4294967298,"id":42,"name":"key wraps to 2"})" + "," +
+                      R"({"key":3,"id":4294967339,"name":"id wraps to 43"})" + "," +
+                      Pkg(4, 44, "score wraps to 50", R"("score":4294967346)") + "," +
+                      R"({"key":5,"id":45,"name":"category wraps to 1","categories":[4294967297]})" + "," +
+                      Pkg(6, 46, "last")));
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->Packages().size(), 2u);
+  EXPECT_EQ(c->Packages()[0].softId, 41);
+  EXPECT_EQ(c->Packages()[1].softId, 46);
+  EXPECT_LT(c->FindBySoftId(43), 0);
+  EXPECT_LT(c->FindByKey(2), 0);
+  auto cats = Parse(R"({"categories":[{"id":4294967297,"name":"wraps to 1"},{"id":2,"name":"影音"}],"packages":[]})");
+  ASSERT_TRUE(cats);
+  ASSERT_EQ(cats->Categories().size(), 1u);
+  EXPECT_EQ(cats->Categories()[0].id, 2);
+}
+
+TEST(CatalogueFeed, IconsMustBeImages) {
+  struct Case {
+    const char* icon;
+    bool kept;
+  } cases[] = {
+      {"icons/1.png", true}, {"icons/2.ICO", true},       {"icons/3.jpg", true},   {"icons/4.jpeg", true},
+      {"icons/5.gif", true}, {"icons/6.bmp", true},       {"icons/7.html", false}, {"icons/8.exe", false},
+      {"icons/9", false},    {"icons/10.png.hta", false}, {"icons/11.js", false},
+  };
+  std::string packages;
+  int id = 50;
+  for (const Case& k : cases) {
+    if (!packages.empty()) packages += ",";
+    packages += Pkg(id - 49, id, "p", std::string("\"icon\":\"") + k.icon + "\"");
+    ++id;
+  }
+  auto c = Parse(Feed(packages));
+  ASSERT_TRUE(c);
+  id = 50;
+  for (const Case& k : cases) {
+    int p = c->FindBySoftId(id++);
+    ASSERT_GE(p, 0) << k.icon << ": the package stays, only its icon may go";
+    EXPECT_EQ(!c->Packages()[p].iconPath.empty(), k.kept) << k.icon;
+  }
+}
