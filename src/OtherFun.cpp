@@ -51,11 +51,28 @@ namespace {
 // Characters that a Windows file name cannot hold, besides the control characters.
 bool IsForbiddenInFileName(wchar_t ch) { return ch < 0x20 || wcschr(L"\\/:*?\"<>|", ch) != nullptr; }
 
+// The last segment of a URL's path: after the scheme and host, before any query or fragment.
+// A text without "://" is a path as it stands.
+std::wstring LastPathSegment(const wchar_t* url) {
+  std::wstring text = url ? url : L"";
+  size_t cut = text.find_first_of(L"?#");
+  if (cut != std::wstring::npos) text.resize(cut);
+  size_t scheme = text.find(L"://");
+  if (scheme != std::wstring::npos) {
+    size_t pathStart = text.find(L'/', scheme + 3);
+    text = pathStart == std::wstring::npos ? std::wstring() : text.substr(pathStart);
+  }
+  size_t slash = text.find_last_of(L"/\\");
+  return slash == std::wstring::npos ? text : text.substr(slash + 1);
+}
+
 }  // namespace
 
 CString BuildDownloadFileName(CString url, CString name) {
+  // The extension comes from the file the path names, never from the host ("dl.example.com")
+  // nor from a query or fragment ("?file=a.exe").
   wchar_t extension[MAX_PATH] = {};
-  GetFileExtension(url, extension);
+  GetFileExtension(LastPathSegment(url).c_str(), extension);
   CString fileName;
   fileName.Format(L"%s%s", name.GetString(), extension);
   // The name and the extension come from the catalogue: keep the file inside the download
@@ -72,20 +89,23 @@ CString BuildDownloadFileName(CString url, CString name) {
 }
 
 int GetFileMd5Hex(const char* path, std::string& md5) {
-  static MD5_CTX context;
   HANDLE file =
       CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
+  MD5_CTX context;
   unsigned char chunk[260];
   DWORD read = 0;
-  // A failed read ends the loop like the end of the file.
-  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) context.Update(chunk, read);
+  BOOL ok = TRUE;
+  // A read that fails part-way is a failure: the digest of part of a file would pass for the
+  // digest of a different file.
+  while ((ok = ReadFile(file, chunk, sizeof chunk, &read, nullptr)) && read > 0) context.Update(chunk, read);
+  CloseHandle(file);
+  if (!ok) return 0;
   unsigned char digest[16];
   context.Final(digest);
   char text[33] = {};
   for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
   md5 = text;
-  CloseHandle(file);
   return 1;
 }
 

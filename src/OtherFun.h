@@ -26,7 +26,7 @@ int GetFileExtension(const wchar_t* text, wchar_t* extension, size_t extensionCh
 // every character that a file name cannot hold replaced by "_".
 CString BuildDownloadFileName(CString url, CString name);
 // The MD5 of the file's contents as 32 lower-case hex digits: 1, or 0 (md5 untouched) when the
-// file cannot be opened. Shares one context between calls: UI thread only.
+// file cannot be opened or a read fails. Any thread.
 int GetFileMd5Hex(const char* path, std::string& md5);
 
 // ---- Conversions into fixed buffers: whole or not at all; each returns 0 ----

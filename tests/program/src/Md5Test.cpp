@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "src/MD5.h"
@@ -92,7 +94,7 @@ TEST(FileMd5, DigestsOfFilesAroundTheReadChunk) {
     std::string md5;
     ASSERT_EQ(GetFileMd5Hex(Narrow(path).c_str(), md5), 1);
     EXPECT_EQ(md5, c.second) << c.first.size() << " bytes";
-    // The shared context starts afresh for the next call.
+    // The next call starts afresh.
     std::string again;
     ASSERT_EQ(GetFileMd5Hex(Narrow(path).c_str(), again), 1);
     EXPECT_EQ(again, c.second);
@@ -123,9 +125,59 @@ TEST(FileMd5, FileThatCannotBeOpenedLeavesTheTextAndTheContext) {
   EXPECT_EQ(md5, "untouched");
   CloseHandle(holder);
 
-  // The failures fed nothing into the shared context.
+  // The failures leave nothing behind for the next call.
   ASSERT_EQ(GetFileMd5Hex(Narrow(locked).c_str(), md5), 1);
   EXPECT_EQ(md5, "900150983cd24fb0d6963f7d28e17f72");
+}
+
+TEST(FileMd5, AReadThatFailsPartWayIsAFailureNotTheDigestOfAPart) {
+  // A pipe stands for a file whose reads fail part-way (a device error, a network share that
+  // goes away): its writer sends part of the bytes and goes, so that the next read fails.
+  char name[64];
+  std::snprintf(name, sizeof name, "\\\\.\\pipe\\vandrel-md5-%lu", GetCurrentProcessId());
+  HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  std::thread writer([pipe] {
+    ConnectNamedPipe(pipe, nullptr);
+    std::string part = Pattern(5000);
+    DWORD wrote = 0;
+    WriteFile(pipe, part.data(), static_cast<DWORD>(part.size()), &wrote, nullptr);
+    FlushFileBuffers(pipe);
+    DisconnectNamedPipe(pipe);
+  });
+  std::string md5 = "untouched";
+  EXPECT_EQ(GetFileMd5Hex(name, md5), 0);
+  EXPECT_EQ(md5, "untouched");
+  writer.join();
+  CloseHandle(pipe);
+}
+
+TEST(FileMd5, CallsOnSeveralThreadsAtOnceEachGetTheirOwnDigest) {
+  TempFolder folder;
+  struct Input {
+    std::wstring path;
+    std::string expected;
+  };
+  std::vector<Input> inputs;
+  for (int i = 0; i < 4; ++i) {
+    std::wstring path = folder / (L"f" + std::to_wstring(i) + L".bin");
+    std::string bytes = Pattern(200000 + i * 4099);
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    std::string md5;
+    ASSERT_EQ(GetFileMd5Hex(Narrow(path).c_str(), md5), 1);
+    inputs.push_back({path, md5});
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (const Input& in : inputs)
+    threads.emplace_back([&wrong, in] {
+      for (int round = 0; round < 30; ++round) {
+        std::string md5;
+        if (GetFileMd5Hex(Narrow(in.path).c_str(), md5) != 1 || md5 != in.expected) ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
