@@ -33,7 +33,8 @@ std::shared_ptr<ImageCache::Pixels> ImageCache::Decode(const void* bytes, size_t
   std::shared_ptr<Pixels> pixels;
   Gdiplus::Bitmap* decoded = Gdiplus::Bitmap::FromStream(stream);
   if (decoded && decoded->GetLastStatus() == Gdiplus::Ok && decoded->GetWidth() > 0 && decoded->GetHeight() > 0 &&
-      decoded->GetWidth() <= 16384 && decoded->GetHeight() <= 16384) {
+      decoded->GetWidth() <= 16384 && decoded->GetHeight() <= 16384 &&
+      (uint64_t)decoded->GetWidth() * decoded->GetHeight() <= PngDecoder::kMaxPixels) {
     int w = (int)decoded->GetWidth(), h = (int)decoded->GetHeight();
     Gdiplus::Rect all(0, 0, w, h);
     Gdiplus::BitmapData data{};

@@ -86,8 +86,12 @@ bool PngDecoder::Decode(const void* bytes, size_t size, int& width, int& height,
   if (depth != 8 && !(depth == 16 && colour != 3)) return false;
   if (colour == 3 && paletteSize == 0) return false;
   size_t bpp = (size_t)channels * depth / 8;
+  // Sizes come from the header: bound them before anything is allocated. Deflate packs at
+  // most about 1032 bytes into one, so a small file cannot honestly ask for gigabytes.
+  uint64_t rawSize = ((uint64_t)bpp * w + 1) * h;
+  if ((uint64_t)w * h > kMaxPixels || rawSize > (uint64_t)idat.size() * 1032 + 1024) return false;
   size_t stride = bpp * w;
-  std::vector<unsigned char> raw((stride + 1) * h);
+  std::vector<unsigned char> raw((size_t)rawSize);
   if (!Inflate(idat, raw)) return false;
 
   std::vector<unsigned char> previous(stride, 0), line(stride);

@@ -9,6 +9,9 @@
 
 namespace PngDecoder {
 
+// Pixels of one decoded image at most (64 MiB of ARGB), whatever its header claims.
+constexpr uint64_t kMaxPixels = 16u << 20;
+
 // FALSE when the bytes are no PNG this decoder reads (the caller falls back to GDI+) or are
 // damaged. On success: width, height and width*height pixels 0xAARRGGBB, top row first.
 bool Decode(const void* bytes, size_t size, int& width, int& height, std::vector<uint32_t>& pixels);

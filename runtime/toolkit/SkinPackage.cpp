@@ -8,6 +8,9 @@
 namespace {
 unsigned Read16(const std::string& b, size_t at) { return (unsigned char)b[at] | ((unsigned char)b[at + 1] << 8); }
 unsigned Read32(const std::string& b, size_t at) { return Read16(b, at) | (Read16(b, at + 2) << 16); }
+// True when n bytes from at lie inside b. Offsets come from the file: on a 32-bit build
+// "at + n > size" can wrap round to a small number and pass.
+bool Within(const std::string& b, size_t at, size_t n) { return at <= b.size() && n <= b.size() - at; }
 }  // namespace
 
 std::string SkinPackage::NormalizePath(const CString& path) {
@@ -64,7 +67,7 @@ BOOL SkinPackage::ParseDirectory() {
   unsigned count = Read16(b, eocd + 10);
   size_t dir = Read32(b, eocd + 16);
   for (unsigned i = 0; i < count; ++i) {
-    if (dir + 46 > b.size() || Read32(b, dir) != 0x02014b50) return FALSE;
+    if (!Within(b, dir, 46) || Read32(b, dir) != 0x02014b50) return FALSE;
     unsigned flags = Read16(b, dir + 8);
     Member m;
     m.method = Read16(b, dir + 10);
@@ -73,7 +76,7 @@ BOOL SkinPackage::ParseDirectory() {
     unsigned nameLen = Read16(b, dir + 28), extraLen = Read16(b, dir + 30), commentLen = Read16(b, dir + 32);
     m.localHeader = Read32(b, dir + 42);
     m.crc = Read32(b, dir + 16);
-    if (dir + 46 + nameLen > b.size()) return FALSE;
+    if (!Within(b, dir + 46, nameLen)) return FALSE;
     std::string raw = b.substr(dir + 46, nameLen);
     // Names are UTF-8 when flag bit 11 is set, else in the OEM code page.
     UINT cp = (flags & 0x800) ? CP_UTF8 : CP_OEMCP;
@@ -111,9 +114,9 @@ BOOL SkinPackage::ReadMemberLocked(const CString& path, std::string& data) {
   const Member& m = it->second;
   if (m.size == 0 || m.size > kMaxMemberSize) return FALSE;
   const std::string& b = m_bytes;
-  if ((size_t)m.localHeader + 30 > b.size() || Read32(b, m.localHeader) != 0x04034b50) return FALSE;
-  size_t start = m.localHeader + 30 + Read16(b, m.localHeader + 26) + Read16(b, m.localHeader + 28);
-  if (start > b.size() || m.compressedSize > b.size() - start) return FALSE;
+  if (!Within(b, m.localHeader, 30) || Read32(b, m.localHeader) != 0x04034b50) return FALSE;
+  size_t start = (size_t)m.localHeader + 30 + Read16(b, m.localHeader + 26) + Read16(b, m.localHeader + 28);
+  if (start < m.localHeader || !Within(b, start, m.compressedSize)) return FALSE;
   std::string out;
   if (m.method == 0) {
     if (m.compressedSize != m.size) return FALSE;

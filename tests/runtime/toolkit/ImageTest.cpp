@@ -1,5 +1,6 @@
 // Image loading: the PNG reader against hand-built files of every colour type and filter, and
-// the image cache that lets controls share one decoded copy of a file.
+// the image cache that lets controls share one decoded copy of a file, and the PNG reader's
+// bounds against sizes that a damaged file's header gives.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -213,4 +214,42 @@ TEST(ImageCacheTest, ControlsShareOneDecodedCopyUntilTheFileChanges) {
   EXPECT_EQ(colour.GetValue(), 0xFF778899u);
   EXPECT_EQ(cache->GetCount(), before + 1);
   delete d;
+}
+
+TEST(PngDecoderTest, AHeaderAskingForMorePixelsThanTheFileCanHoldIsRefusedBeforeAllocating) {
+  // A few hundred bytes whose header asks for 16384 x 16384 pixels of 16-bit RGBA: 2 GiB of
+  // rows, more than a 32-bit process can allocate.
+  auto make = [](uint32_t w, uint32_t h, int depth, int colour) {
+    std::string png("\x89PNG\r\n\x1A\n", 8), ihdr;
+    PutU32(ihdr, w);
+    PutU32(ihdr, h);
+    ihdr += (char)depth;
+    ihdr += (char)colour;
+    ihdr += std::string("\0\0\0", 3);
+    PutChunk(png, "IHDR", ihdr);
+    std::string zeros(256, '\0');
+    uLongf packedSize = compressBound((uLong)zeros.size());
+    std::string packed(packedSize, '\0');
+    compress((Bytef*)&packed[0], &packedSize, (const Bytef*)zeros.data(), (uLong)zeros.size());
+    packed.resize(packedSize);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", "");
+    return png;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"16384 x 16384, 16-bit RGBA", make(16384, 16384, 16, 6)},
+      {"16384 x 16384, 8-bit grey", make(16384, 16384, 8, 0)},
+      {"16384 x 1024, 8-bit RGBA", make(16384, 1024, 8, 6)},
+  };
+  for (auto& c : cases) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    bool decoded = true;
+    EXPECT_NO_THROW(decoded = PngDecoder::Decode(c.bytes.data(), c.bytes.size(), w, h, px)) << c.what;
+    EXPECT_FALSE(decoded) << c.what;
+    EXPECT_TRUE(px.empty()) << c.what;
+  }
 }
