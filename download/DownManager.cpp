@@ -5,12 +5,18 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/OrvLog.h"
+
 namespace {
 
 struct DeletionParam {
   CDownManager* manager;
   XlTaskHandle task;
+  HANDLE stop;  // the manager's, set by Uninit
 };
+
+// How long Uninit waits for the deletion threads, all together.
+constexpr DWORD kDeletionJoinMs = 5000;
 
 // The executable's folder with its trailing backslash ("C:\app\").
 std::wstring ExecutableFolder() {
@@ -60,6 +66,8 @@ int CDownManager::Init() {
   int result = m_pDownWrapper->XL_Init ? m_pDownWrapper->XL_Init() : 0;
   if (!m_hMonitorWake) m_hMonitorWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ResetEvent(m_hMonitorWake);
+  if (!m_hDeletionStop) m_hDeletionStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ResetEvent(m_hDeletionStop);
   InterlockedExchange(&m_bRunning, 1);
   m_hMonitorThread = CreateThread(nullptr, 0, MonitorThreadProc, this, 0, nullptr);
   return result;
@@ -74,6 +82,7 @@ int CDownManager::Uninit() {
     CloseHandle(m_hMonitorThread);
     m_hMonitorThread = nullptr;
   }
+  JoinDeletionThreads();
   Poco::FastMutex::ScopedLock lock(g_DownLock);
   if (!m_pDownWrapper) return 0;
   if (m_pDownWrapper->XL_UnInit) m_pDownWrapper->XL_UnInit();
@@ -135,9 +144,8 @@ XlTaskHandle CDownManager::CreateTaskA(const char* url, const char* fileName, co
 
 int CDownManager::QueryTaskInfo(XlTaskHandle task, XlTaskStatus* status) {
   Poco::FastMutex::ScopedLock lock(g_DownLock);
-  if (!m_pDownWrapper) return 0;
-  if (status && m_pDownWrapper->XL_QueryTaskInfoEx) m_pDownWrapper->XL_QueryTaskInfoEx(task, status);
-  return 1;
+  if (!m_pDownWrapper || !status || !m_pDownWrapper->XL_QueryTaskInfoEx) return 0;
+  return m_pDownWrapper->XL_QueryTaskInfoEx(task, status) ? 1 : 0;
 }
 
 int CDownManager::StopTask(XlTaskHandle task) {
@@ -154,7 +162,18 @@ int CDownManager::StartTask(XlTaskHandle task) {
 
 int CDownManager::DeleteTaskAsync(XlTaskHandle task) {
   Poco::FastMutex::ScopedLock lock(g_DownLock);
-  auto* param = new DeletionParam{this, task};
+  if (!m_hDeletionStop) m_hDeletionStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!m_hDeletionStop) return 0;
+  // Threads that have ended give their handles back here; Uninit waits for the others.
+  for (auto it = m_DeletionThreads.begin(); it != m_DeletionThreads.end();) {
+    if (WaitForSingleObject(*it, 0) == WAIT_OBJECT_0) {
+      CloseHandle(*it);
+      it = m_DeletionThreads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto* param = new DeletionParam{this, task, m_hDeletionStop};
   auto pending = m_PendingDeletions.insert(task);
   HANDLE thread = CreateThread(nullptr, 0, DeleteThreadProc, param, 0, nullptr);
   if (!thread) {
@@ -162,8 +181,31 @@ int CDownManager::DeleteTaskAsync(XlTaskHandle task) {
     delete param;
     return 0;
   }
-  CloseHandle(thread);
+  m_DeletionThreads.push_back(thread);
   return 1;
+}
+
+int CDownManager::PendingDeletions() const {
+  Poco::FastMutex::ScopedLock lock(g_DownLock);
+  return static_cast<int>(m_PendingDeletions.size());
+}
+
+void CDownManager::JoinDeletionThreads() {
+  std::vector<HANDLE> threads;
+  {
+    Poco::FastMutex::ScopedLock lock(g_DownLock);
+    threads.swap(m_DeletionThreads);
+  }
+  if (m_hDeletionStop) SetEvent(m_hDeletionStop);
+  // Outside the lock: each thread takes it once more on its way out.
+  ULONGLONG deadline = GetTickCount64() + kDeletionJoinMs;
+  for (HANDLE thread : threads) {
+    ULONGLONG now = GetTickCount64();
+    DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    if (WaitForSingleObject(thread, left) != WAIT_OBJECT_0)
+      Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"下载任务删除线程未能按时结束");
+    CloseHandle(thread);
+  }
 }
 
 DWORD WINAPI CDownManager::MonitorThreadProc(LPVOID param) {
@@ -172,6 +214,7 @@ DWORD WINAPI CDownManager::MonitorThreadProc(LPVOID param) {
     WaitForSingleObject(self->m_hMonitorWake, 1000);
     if (!self->m_bRunning) break;
     self->MonitorPass();
+    InterlockedIncrement(&self->m_monitorPasses);
   }
   return 0;
 }
@@ -200,9 +243,9 @@ void CDownManager::MonitorPass() {
 DWORD WINAPI CDownManager::DeleteThreadProc(LPVOID param) {
   DeletionParam deletion = *static_cast<DeletionParam*>(param);
   delete static_cast<DeletionParam*>(param);
-  // The lock is held only for each check, so the pages' queries go on meanwhile.
-  for (;;) {
-    Sleep(1000);
+  // The lock is held only for each check, so the pages' queries go on meanwhile. Uninit's
+  // signal ends the wait at once: the engine is about to go, and the deletion with it.
+  while (WaitForSingleObject(deletion.stop, 1000) == WAIT_TIMEOUT) {
     Poco::FastMutex::ScopedLock lock(g_DownLock);
     if (deletion.manager->DeletionStep(deletion.task)) break;
   }

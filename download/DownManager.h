@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "download/DownWrapper.h"
 #include "platform/XlDownload.h"
@@ -33,13 +34,17 @@ class CDownManager {
   // The task handle, or 0.
   XlTaskHandle CreateTask(const wchar_t* url, const wchar_t* fileName, const wchar_t* saveDir);
   XlTaskHandle CreateTaskA(const char* url, const char* fileName, const char* saveDir);  // ANSI
-  // Fills status (prepared by the caller with XlPrepareTaskStatus). 1 while an engine is loaded.
+  // Fills status (prepared by the caller with XlPrepareTaskStatus). 1 when the engine answered;
+  // 0 without an engine, for a null status or a task the engine does not know.
   int QueryTaskInfo(XlTaskHandle task, XlTaskStatus* status);
   int StartTask(XlTaskHandle task);  // resumes a stopped task
   int StopTask(XlTaskHandle task);
   // Starts a thread that waits for the (stopped) task to settle, then deletes it and its
-  // temporary file. 1 when the thread was created.
+  // temporary file. 1 when the thread was created. Uninit ends and waits for these threads.
   int DeleteTaskAsync(XlTaskHandle task);
+  // Deletions whose threads still wait, and passes the monitor has made: what tests wait on.
+  int PendingDeletions() const;
+  unsigned MonitorPasses() const { return static_cast<unsigned>(m_monitorPasses); }
 
   // The loaded engine, or null. Callers that use its entry points directly (downloads started
   // by web pages) do so on the UI thread, between Init and Uninit.
@@ -54,6 +59,8 @@ class CDownManager {
   // XL_DeleteTask, then XL_DelTempFile for the file of status in the task's folder from the
   // table, then removal from the table. Called with g_DownLock held.
   void DeleteTaskAndTempFile(XlTaskHandle task, const XlTaskStatus& status);
+  // Signals the deletion threads and waits for them (with a deadline); outside g_DownLock.
+  void JoinDeletionThreads();
 
   CDownWrapper* m_pDownWrapper = nullptr;
   std::unordered_map<int, std::wstring> m_TaskTable;  // task handle -> save folder
@@ -63,6 +70,9 @@ class CDownManager {
   HANDLE m_hMonitorWake = nullptr;  // set by Uninit so that the monitor ends without its wait
   // Tasks whose deletion threads are still waiting; the monitor leaves them alone.
   std::unordered_multiset<int> m_PendingDeletions;
+  std::vector<HANDLE> m_DeletionThreads;  // not yet seen to end
+  HANDLE m_hDeletionStop = nullptr;       // set by Uninit
+  volatile LONG m_monitorPasses = 0;
 };
 
 extern Poco::FastMutex g_DownLock;

@@ -2,8 +2,12 @@
 // task creation and the default save folder, the monitor's clean-up of finished and failed
 // tasks, asynchronous deletion, and the manager's edge cases.
 #include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h, which it needs
+#include <tlhelp32.h>
 
 #include <chrono>
+#include <set>
 
 #include "download/DownManager.h"
 #include "tests/runtime/xldl/XlTestSupport.h"
@@ -128,13 +132,16 @@ TEST_F(DownManagerTest, FinishedTaskStaysQueryableAfterTheMonitorDropsIt) {
   XlTaskHandle task = m_manager.CreateTask((BaseUrl() + L"finished.bin").c_str(), L"finished.bin", folder.c_str());
   ASSERT_NE(task, 0);
   ASSERT_TRUE(WaitState(task, XL_STATE_FINISHED));
-  Sleep(2500);  // at least two monitor passes
+  unsigned passes = m_manager.MonitorPasses();
+  ASSERT_TRUE(WaitFor([&] { return m_manager.MonitorPasses() >= passes + 2; }, 10000))
+      << "the monitor made " << m_manager.MonitorPasses() - passes << " passes";
   XlTaskStatus status = Query(task);
   EXPECT_EQ(status.state, XL_STATE_FINISHED);
   EXPECT_FLOAT_EQ(status.progress, 1.0f);
   // Deleting a finished task leaves it alone.
   EXPECT_EQ(m_manager.DeleteTaskAsync(task), 1);
-  Sleep(2500);
+  ASSERT_TRUE(WaitFor([&] { return m_manager.PendingDeletions() == 0; }, 10000))
+      << m_manager.PendingDeletions() << " deletions still wait";
   EXPECT_EQ(Query(task).state, XL_STATE_FINISHED);
   std::vector<char> got;
   ASSERT_TRUE(ReadWholeFile(folder + L"\\finished.bin", &got));
@@ -150,18 +157,15 @@ TEST_F(DownManagerTest, MonitorDeletesFailedTaskAndItsTemporaryFile) {
   ASSERT_NE(task, 0);
   std::wstring temp = folder + L"\\fails.bin.vdpart";
   EXPECT_TRUE(WaitFor([&] { return FileExists(temp) || Query(task).state != XL_STATE_DOWNLOADING; }, 20000, 10));
+  // The failure itself may be deleted before a poll sees it: what counts is that the task and
+  // its files go, soon.
   auto start = std::chrono::steady_clock::now();
-  bool sawFailure = false;
   EXPECT_TRUE(WaitFor(
-      [&] {
-        int state = Query(task).state;
-        sawFailure = sawFailure || state == XL_STATE_FAILED;
-        return state == kStatusUntouched && !FileExists(temp) && !FileExists(temp + L".resume");
-      },
-      15000, 20));
+      [&] { return Query(task).state == kStatusUntouched && !FileExists(temp) && !FileExists(temp + L".resume"); },
+      15000, 20))
+      << "state " << Query(task).state << ", temporary file " << (FileExists(temp) ? "kept" : "gone");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(FileExists(folder + L"\\fails.bin"));
-  (void)sawFailure;  // the failure may be deleted before a poll sees it
 }
 
 TEST_F(DownManagerTest, DeleteWhileDownloading) {
@@ -200,6 +204,54 @@ TEST_F(DownManagerTest, UninitStopsRunningTasksAndKeepsWhatTheyHave) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_TRUE(FileExists(folder + L"\\uninit.bin.vdpart.resume"));
   EXPECT_EQ(m_manager.QueryTaskInfo(task, nullptr), 0);
+}
+
+TEST_F(DownManagerTest, QueryOfATaskTheEngineDoesNotKnowIsAFailure) {
+  XlTaskStatus status;
+  XlPrepareTaskStatus(&status);
+  status.state = kStatusUntouched;
+  EXPECT_EQ(m_manager.QueryTaskInfo(987654, &status), 0);
+  EXPECT_EQ(status.state, kStatusUntouched);
+  EXPECT_EQ(m_manager.QueryTaskInfo(987654, nullptr), 0);
+}
+
+// The ids of the process's threads now.
+std::set<DWORD> ThreadsOfThisProcess() {
+  std::set<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
+  CloseHandle(snapshot);
+  return ids;
+}
+
+TEST_F(DownManagerTest, DeletionThreadsDoNotOutliveUninit) {
+  Publish(L"outlive.bin", 2 * 1024 * 1024, 8);
+  std::wstring folder = FreshFolder(L"m-outlive");
+  XlTaskHandle task = m_manager.CreateTask((BaseUrl() + L"outlive.bin?rate=150000&tag=m-outlive").c_str(),
+                                           L"outlive.bin", folder.c_str());
+  ASSERT_NE(task, 0);
+  ASSERT_EQ(m_manager.StopTask(task), 1);
+  ASSERT_TRUE(WaitState(task, XL_STATE_STOPPED));
+  std::set<DWORD> before = ThreadsOfThisProcess();
+  ASSERT_EQ(m_manager.DeleteTaskAsync(task), 1);
+  ASSERT_EQ(m_manager.DeleteTaskAsync(task), 1);
+  std::set<DWORD> started;
+  for (DWORD id : ThreadsOfThisProcess())
+    if (!before.count(id)) started.insert(id);
+  ASSERT_FALSE(started.empty()) << "no deletion thread seen";
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(m_manager.Uninit(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  for (DWORD id : started) {
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!thread) continue;  // gone
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "thread " << id << " still runs after Uninit";
+    CloseHandle(thread);
+  }
 }
 
 }  // namespace
