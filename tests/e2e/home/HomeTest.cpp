@@ -92,26 +92,10 @@ void WriteText(const std::wstring& path, const std::string& text) {
 
 class HomeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::wstring site = L"http://127.0.0.1:" + std::to_wstring(VANDREL_E2E_SITE_PORT);
-    s_oldSite = GetUserSetting(L"SiteUrl");
-    s_oldHome = GetUserSetting(L"HomeUrl");
-    SetUserSetting(L"SiteUrl", site);
-    SetUserSetting(L"HomeUrl", site + L"/home/index.html");
-  }
-  static void TearDownTestSuite() {
-    for (auto [name, old] : {std::pair{L"SiteUrl", s_oldSite}, std::pair{L"HomeUrl", s_oldHome}}) {
-      if (old.empty())
-        DeleteUserSetting(name);
-      else
-        SetUserSetting(name, old);
-    }
-  }
   void TearDown() override { Uninstall(kUninstallKey); }
 
-  static std::wstring s_oldSite, s_oldHome;
+  SiteSettingsScope site{VANDREL_E2E_SITE_PORT};
 };
-std::wstring HomeTest::s_oldSite, HomeTest::s_oldHome;
 
 }  // namespace
 

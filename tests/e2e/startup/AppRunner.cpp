@@ -178,6 +178,22 @@ void DeleteUserSetting(const wchar_t* name) {
   RegCloseKey(key);
 }
 
+SiteSettingsScope::SiteSettingsScope(int port)
+    : m_oldSite(GetUserSetting(L"SiteUrl")), m_oldHome(GetUserSetting(L"HomeUrl")) {
+  const std::wstring site = L"http://127.0.0.1:" + std::to_wstring(port);
+  SetUserSetting(L"SiteUrl", site);
+  SetUserSetting(L"HomeUrl", site + L"/home/index.html");
+}
+
+SiteSettingsScope::~SiteSettingsScope() {
+  for (auto [name, old] : {std::pair{L"SiteUrl", m_oldSite}, std::pair{L"HomeUrl", m_oldHome}}) {
+    if (old.empty())
+      DeleteUserSetting(name);
+    else
+      SetUserSetting(name, old);
+  }
+}
+
 AppProcess::~AppProcess() {
   Kill();
   if (m_pi.hThread) CloseHandle(m_pi.hThread);

@@ -30,6 +30,19 @@ void SetUserSetting(const wchar_t* name, const std::wstring& value);
 std::wstring GetUserSetting(const wchar_t* name);
 void DeleteUserSetting(const wchar_t* name);
 
+// Points the program's "SiteUrl" and "HomeUrl" at the reference site on a loopback port for its
+// lifetime, then puts back what was there (or deletes them).
+class SiteSettingsScope {
+ public:
+  explicit SiteSettingsScope(int port);
+  ~SiteSettingsScope();
+  SiteSettingsScope(const SiteSettingsScope&) = delete;
+  SiteSettingsScope& operator=(const SiteSettingsScope&) = delete;
+
+ private:
+  std::wstring m_oldSite, m_oldHome;
+};
+
 class AppProcess {
  public:
   explicit AppProcess(std::wstring folder) : m_folder(std::move(folder)) {}
