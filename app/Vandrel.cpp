@@ -7,6 +7,7 @@
 #include <list>
 
 #include "app/VandrelApp.h"
+#include "controls/ControlClassRegistration.h"
 #include "download/DownManager.h"
 #include "pages/DuiHandlerMain.h"
 #include "pages/DuiHandlerSetting.h"
@@ -72,6 +73,8 @@ BOOL CVandrelApp::InitInstance() {
   AfxEnableControlContainer();
   SetRegistryKey(L"Vandrel");
 
+  // The makers' control classes and grid additions go in before the toolkit builds its class list.
+  InstallProgramControls();
   new DuiSystem(m_hInstance, 0, L"Vandrel.ui", kApplicationId, kDialogTemplate, L"");
 
   CString mutexName = DuiSystem::GetConfig(L"appMutex");

@@ -123,16 +123,16 @@ class CDuiGridCtrl : public CDuiPanel {
 
   // The program's row fields. Declared here so that pages call them on the grid; defined by
   // the program's grid additions (controls/), which own the record behind pProgramData. An
-  // index at or past the row count changes nothing.
-  void SetRowUrl(CString text, int row);
-  void SetRowIconPath(CString text, int row);
-  void SetRowSizeText(CString text, int row);
-  void SetRowScoreText(CString text, int row);
-  void SetRowDescription(CString text, int row);
-  void SetRowScoreImage(CString text, int row);
-  void SetRowSoftId(CString text, int row);
-  void SetRowValue(int value, int row);
-  void SetRowTaskId(int value, int row);
+  // index at or past the row count changes nothing: FALSE and a log line.
+  BOOL SetRowUrl(CString text, int row);
+  BOOL SetRowIconPath(CString text, int row);
+  BOOL SetRowSizeText(CString text, int row);
+  BOOL SetRowScoreText(CString text, int row);
+  BOOL SetRowDescription(CString text, int row);
+  BOOL SetRowScoreImage(CString text, int row);
+  BOOL SetRowSoftId(CString text, int row);
+  BOOL SetRowValue(int value, int row);
+  BOOL SetRowTaskId(int value, int row);
   // The row under the mouse: -1 over no row, 0 in an empty grid.
   int GetHotRow() const;
   int GetSelectedRow() const { return m_nSelectRow; }

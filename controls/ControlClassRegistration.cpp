@@ -1,0 +1,24 @@
+// The makers' control classes, in list order after the toolkit's 34. None has a shutdown
+// function; "wkeview", appended at start-up, comes after them.
+#include "controls/ControlClassRegistration.h"
+
+#include "controls/DuiMyGridCtrl.h"
+
+namespace {
+
+template <class Control>
+ControlClassInfo* MakeClassRecord() {
+  return new ControlClassInfo{&Control::ClassTag, &Control::CreateByTag, nullptr};
+}
+
+}  // namespace
+
+void RegisterProgramControlClasses(DuiSystem& system) {
+  // 35 "mytreectrl" (CDuiMyTreeCtrl) comes first of the three, before the grid.
+  system.AddControlClass(MakeClassRecord<CDuiMyGridCtrl>());  // 36 "mygridctrl"
+}
+
+void InstallProgramControls() {
+  DuiSystem::SetProgramControlClasses(&RegisterProgramControlClasses);
+  CDuiGridCtrl::SetProgramHooks(&GetGridAdditionHooks());
+}
