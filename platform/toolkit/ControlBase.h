@@ -26,6 +26,9 @@ class CControlBase : public CDuiObject {
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   // Applies the attributes, then creates a child for every element whose tag makes a control.
   BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
+  // A child element the control reads itself (a grid's columns, a tab strip's tabs): no control
+  // is made of it, and it is not logged as unknown.
+  virtual BOOL IsOwnElement(const CString& /*tag*/) const { return FALSE; }
 
   // ---- drawing
   // Draws the control into the dialog's back buffer (hDC); rcUpdate is the area being redrawn.

@@ -26,6 +26,7 @@ class CDuiComboBox : public CControlBaseFont {
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   // Attributes, then one item per "item" element ("text" or "title", and "value").
   BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
+  BOOL IsOwnElement(const CString& tag) const override { return tag == L"item"; }
   void Draw(HDC hDC, CRect rcUpdate) override;
   BOOL OnLButtonDown(UINT nFlags, CPoint point) override;
   BOOL OnLButtonUp(UINT nFlags, CPoint point) override;

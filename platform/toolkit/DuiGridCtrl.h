@@ -84,6 +84,9 @@ class CDuiGridCtrl : public CDuiPanel {
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   // Attributes, then "columns"/"column" and "rows"/"row"/"item" elements.
   BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
+  BOOL IsOwnElement(const CString& tag) const override {
+    return tag == L"columns" || tag == L"column" || tag == L"rows" || tag == L"row";
+  }
 
   // ---- columns
   int InsertColumn(int index, const CString& title, int width = 0, Gdiplus::ARGB color = 0, UINT align = Align_Center);

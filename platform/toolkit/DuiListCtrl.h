@@ -27,6 +27,7 @@ class CDuiListCtrl : public CDuiPanel {
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   // Attributes, then one row per "item" ("id", "title", "content", "image", "crtext").
   BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
+  BOOL IsOwnElement(const CString& tag) const override { return tag == L"item"; }
   void Draw(HDC hDC, CRect rcUpdate) override;
   void DrawControl(HDC hDC, CRect rcUpdate) override;
   BOOL OnMouseMove(UINT nFlags, CPoint point) override;

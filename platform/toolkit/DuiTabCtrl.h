@@ -42,6 +42,7 @@ class CDuiTabCtrl : public CDuiPanel {
   // Attributes, then one tab per "tab" element (other elements are loaded as usual); selects
   // the "active" tab, else the first visible one.
   BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
+  BOOL IsOwnElement(const CString& tag) const override { return tag == L"tab"; }
 
   // Appends every "tab" of the template's "tabctrl" element (or of its root), each with a page
   // of its own; FALSE when the template cannot be found or holds no tab. The selection stays.

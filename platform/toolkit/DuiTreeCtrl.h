@@ -27,6 +27,7 @@ class CDuiTreeCtrl : public CDuiPanel {
   HRESULT SetAttribute(const CString& name, const CString& value, BOOL loading) override;
   // Attributes, then "node" elements ("id", "title", "expand"), nested for children.
   BOOL LoadXml(pugi::xml_node node, BOOL loading = TRUE) override;
+  BOOL IsOwnElement(const CString& tag) const override { return tag == L"node"; }
   void Draw(HDC hDC, CRect rcUpdate) override;
   void DrawControl(HDC hDC, CRect rcUpdate) override;
   BOOL OnMouseMove(UINT nFlags, CPoint point) override;

@@ -6,6 +6,7 @@
 
 #include "platform/toolkit/DuiPanel.h"
 #include "platform/toolkit/DuiSystem.h"
+#include "runtime/toolkit/DuiLog.h"
 
 CControlBase::CControlBase(HWND hWnd, CDuiObject* parent) : m_hWnd(hWnd) {
   m_pParentDuiObject = parent;
@@ -78,10 +79,10 @@ BOOL CControlBase::LoadXml(pugi::xml_node node, BOOL loading) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     CString tag = DuiUtf8ToWide(child.name());
+    if (IsOwnElement(tag)) continue;
     CControlBase* control = DuiSystem::CreateControlByTag(tag, m_hWnd, this);
     if (!control) {
-      DuiLogEvent(LOG_LEVEL_DEBUG, L"%s \"%s\": element %s makes no control", GetClassTag(), (const wchar_t*)m_strName,
-                  (const wchar_t*)tag);
+      DuiLogUnknownElement(GetClassTag(), m_strName, tag);
       continue;
     }
     AddControl(control);

@@ -10,6 +10,7 @@
 #include "platform/toolkit/DuiAnimateImage.h"
 #include "platform/toolkit/DuiMenu.h"
 #include "platform/toolkit/DuiSystem.h"
+#include "runtime/toolkit/DuiLog.h"
 
 namespace {
 const UINT_PTR kAnimationTimer = 0x7FF0;
@@ -110,8 +111,7 @@ BOOL CDlgBase::LoadXml(pugi::xml_node node, BOOL loading) {
       CString tag = DuiUtf8ToWide(child.name());
       CControlBase* c = DuiSystem::CreateControlByTag(tag, nullptr, this);
       if (!c) {
-        DuiLogEvent(LOG_LEVEL_WARNING, L"dlg \"%s\": element %s makes no control", (const wchar_t*)m_strName,
-                    (const wchar_t*)tag);
+        DuiLogUnknownElement(L"dlg", m_strName, tag);
         continue;
       }
       AddControl(c, part == 0);

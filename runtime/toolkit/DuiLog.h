@@ -4,6 +4,10 @@
 
 #include "platform/framework/String.h"
 
+// Logs a skin element that makes no control (an unknown tag), once per kind of owner and tag:
+// a skin loaded again and again would otherwise repeat it at every load.
+void DuiLogUnknownElement(const wchar_t* ownerKind, const CString& ownerName, const CString& tag);
+
 class DuiLog {
  public:
   DuiLog(const CString& path, int level, int maxKiB, int fileCount);

@@ -6,6 +6,8 @@
 #include <shlwapi.h>
 
 #include <cstdarg>
+#include <mutex>
+#include <set>
 
 #include "DuiLog.h"
 #include "ImageCache.h"
@@ -132,6 +134,21 @@ void DuiLogEventText(int level, const wchar_t* format, ...) {
     PendingLog().emplace_back(level, text);
 }
 
+namespace {
+std::mutex g_unknownElementsLock;
+std::set<std::wstring> g_unknownElements;  // "kind<tag>" already logged since the system started
+}  // namespace
+
+void DuiLogUnknownElement(const wchar_t* ownerKind, const CString& ownerName, const CString& tag) {
+  std::wstring key = std::wstring(ownerKind ? ownerKind : L"") + L"<" + (const wchar_t*)tag + L">";
+  {
+    std::lock_guard<std::mutex> lock(g_unknownElementsLock);
+    if (!g_unknownElements.insert(key).second) return;
+  }
+  DuiLogEvent(LOG_LEVEL_WARNING, L"%s \"%s\": element <%s> makes no control (not logged again)", ownerKind,
+              (const wchar_t*)ownerName, (const wchar_t*)tag);
+}
+
 // ---------------------------------------------------------------- life
 
 DuiSystem::DuiSystem(HINSTANCE hInst, DWORD langId, CString resourceFile, UINT appId, UINT templateId, CString style)
@@ -143,6 +160,10 @@ DuiSystem::DuiSystem(HINSTANCE hInst, DWORD langId, CString resourceFile, UINT a
       m_uTemplateId(templateId ? templateId : IDD_VANDREL_HOST) {
   InitializeCriticalSection(&m_csLists);
   s_pInstance = this;
+  {
+    std::lock_guard<std::mutex> lock(g_unknownElementsLock);
+    g_unknownElements.clear();
+  }
   m_bComInit = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);

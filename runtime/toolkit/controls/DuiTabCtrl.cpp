@@ -65,7 +65,7 @@ HRESULT CDuiTabCtrl::SetAttribute(const CString& name, const CString& value, BOO
 }
 
 BOOL CDuiTabCtrl::LoadXml(pugi::xml_node node, BOOL loading) {
-  // The base creates the ordinary children (and logs "tab" as no control); the tabs are ours.
+  // The base creates the ordinary children; the tabs are ours.
   if (!CDuiPanel::LoadXml(node, loading)) return FALSE;
   int active = -1;
   for (pugi::xml_node tab : node.children("tab")) {

@@ -5,6 +5,7 @@
 
 #include "platform/toolkit/DlgBase.h"
 #include "platform/toolkit/DuiSystem.h"
+#include "runtime/toolkit/DuiLog.h"
 
 namespace DuiWidget {
 
@@ -32,8 +33,7 @@ int LoadChildControls(CControlBase* parent, pugi::xml_node node) {
     CString tag = DuiUtf8ToWide(child.name());
     CControlBase* control = DuiSystem::CreateControlByTag(tag, parent->GetHostHwnd(), parent);
     if (!control) {
-      DuiLogEvent(LOG_LEVEL_WARNING, L"%s %s: unknown tag <%s> skipped", parent->GetClassTag(),
-                  (const wchar_t*)parent->GetName(), (const wchar_t*)tag);
+      DuiLogUnknownElement(parent->GetClassTag(), parent->GetName(), tag);
       continue;
     }
     parent->AddControl(control);
