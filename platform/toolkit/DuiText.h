@@ -35,6 +35,9 @@ class CDuiText : public CControlBaseFont {
  protected:
   void FindMark();
   void DrawMarkup(HDC hDC);
+  // Runs of one line drawn side by side: their string format, and where a line this wide starts.
+  void SetRunFormat(Gdiplus::StringFormat& format) const;
+  Gdiplus::REAL LineStart(Gdiplus::REAL width) const;
   BOOL m_bMarkup = FALSE;
   Gdiplus::ARGB m_clrBk = 0;
   Gdiplus::ARGB m_clrMark = 0xFFFF0000;

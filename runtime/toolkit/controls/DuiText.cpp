@@ -43,6 +43,22 @@ void CDuiText::SetMarkText(const CString& text, Gdiplus::ARGB color, int start) 
 
 void CDuiText::FindMark() { m_nMarkStart = m_strMark.IsEmpty() ? -1 : m_strTitle.Find(m_strMark, m_nMarkFrom); }
 
+void CDuiText::SetRunFormat(Gdiplus::StringFormat& format) const {
+  format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+  format.SetLineAlignment(m_uVAlignment == VAlign_Middle   ? Gdiplus::StringAlignmentCenter
+                          : m_uVAlignment == VAlign_Bottom ? Gdiplus::StringAlignmentFar
+                                                           : Gdiplus::StringAlignmentNear);
+}
+
+Gdiplus::REAL CDuiText::LineStart(Gdiplus::REAL width) const {
+  Gdiplus::REAL x = (Gdiplus::REAL)m_rc.left;
+  if (m_uAlignment == Align_Center)
+    x += (m_rc.Width() - width) / 2;
+  else if (m_uAlignment == Align_Right)
+    x += m_rc.Width() - width;
+  return x;
+}
+
 void CDuiText::Draw(HDC hDC, CRect) {
   DuiFillRect(hDC, m_rc, m_clrBk);
   if (m_bMarkup) {
@@ -63,16 +79,9 @@ void CDuiText::Draw(HDC hDC, CRect) {
     widths[i] = MeasureTextPathSize(g, *font, runs[i]).Width;
     total += widths[i];
   }
-  Gdiplus::REAL x = (Gdiplus::REAL)m_rc.left;
-  if (m_uAlignment == Align_Center)
-    x += (m_rc.Width() - total) / 2;
-  else if (m_uAlignment == Align_Right)
-    x += m_rc.Width() - total;
+  Gdiplus::REAL x = LineStart(total);
   Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
-  format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-  format.SetLineAlignment(m_uVAlignment == VAlign_Middle   ? Gdiplus::StringAlignmentCenter
-                          : m_uVAlignment == VAlign_Bottom ? Gdiplus::StringAlignmentFar
-                                                           : Gdiplus::StringAlignmentNear);
+  SetRunFormat(format);
   for (int i = 0; i < 3; ++i) {
     if (runs[i].IsEmpty()) continue;
     Gdiplus::SolidBrush brush{Gdiplus::Color(i == 1 ? m_clrMark : m_clrText)};
@@ -146,16 +155,9 @@ void CDuiText::DrawMarkup(HDC hDC) {
     widths.push_back(MeasureTextPathSize(g, *font, run.text).Width);
     total += widths.back();
   }
-  Gdiplus::REAL x = (Gdiplus::REAL)m_rc.left;
-  if (m_uAlignment == Align_Center)
-    x += (m_rc.Width() - total) / 2;
-  else if (m_uAlignment == Align_Right)
-    x += m_rc.Width() - total;
+  Gdiplus::REAL x = LineStart(total);
   Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
-  format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-  format.SetLineAlignment(m_uVAlignment == VAlign_Middle   ? Gdiplus::StringAlignmentCenter
-                          : m_uVAlignment == VAlign_Bottom ? Gdiplus::StringAlignmentFar
-                                                           : Gdiplus::StringAlignmentNear);
+  SetRunFormat(format);
   for (size_t i = 0; i < runs.size(); ++i) {
     Gdiplus::SolidBrush brush{Gdiplus::Color(runs[i].color ? runs[i].color : m_clrText)};
     g.DrawString(runs[i].text, -1, fonts[i],

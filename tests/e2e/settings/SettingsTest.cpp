@@ -23,24 +23,14 @@ constexpr DWORD kStepTimeout = 15000;
 
 class SettingsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::wstring site = L"http://127.0.0.1:" + std::to_wstring(VANDREL_E2E_SITE_PORT);
-    s_oldSite = GetUserSetting(L"SiteUrl");
-    s_oldHome = GetUserSetting(L"HomeUrl");
-    SetUserSetting(L"SiteUrl", site);
-    SetUserSetting(L"HomeUrl", site + L"/home/index.html");
-  }
+  static void SetUpTestSuite() { s_site = new SiteSettingsScope(VANDREL_E2E_SITE_PORT); }
   static void TearDownTestSuite() {
-    for (auto [name, old] : {std::pair{L"SiteUrl", s_oldSite}, std::pair{L"HomeUrl", s_oldHome}}) {
-      if (old.empty())
-        DeleteUserSetting(name);
-      else
-        SetUserSetting(name, old);
-    }
+    delete s_site;
+    s_site = nullptr;
   }
-  static std::wstring s_oldSite, s_oldHome;
+  static SiteSettingsScope* s_site;
 };
-std::wstring SettingsTest::s_oldSite, SettingsTest::s_oldHome;
+SiteSettingsScope* SettingsTest::s_site = nullptr;
 
 std::wstring WindowText(HWND hwnd) {
   wchar_t text[1024] = {};
@@ -174,15 +164,6 @@ void ClickChild(HWND parent, HWND child) {
   ClickClientPoint(parent, centre.x, centre.y);
 }
 
-// Pictures of the dialogs, for people to look at, beside the other end-to-end pictures.
-std::wstring ShotPath(const std::wstring& name) {
-  wchar_t cwd[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, cwd);
-  std::wstring folder = std::wstring(cwd) + L"\\e2e-shots";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder + L"\\" + name + L".png";
-}
-
 }  // namespace
 
 TEST_F(SettingsTest, ChosenFolderIsShownSavedAndHandedToTheDownloads) {
@@ -228,7 +209,7 @@ TEST_F(SettingsTest, ChosenFolderIsShownSavedAndHandedToTheDownloads) {
   // The dialog shows the pick and its drive's free space; Setting.xml still holds the old folder
   // until "确定".
   Sleep(300);  // a picture for people, not a condition
-  CaptureClient(dialog).SavePng(ShotPath(L"dialog_setting_chosen"));
+  CaptureClient(dialog).SavePng(PicturePath(L"dialog_setting_chosen"));
   edit = ClickIntoEdit(dialog, 120, 96);
   ASSERT_NE(edit, nullptr);
   EXPECT_TRUE(WaitFor([&] { return WindowText(edit) == target; }, kStepTimeout)) << ToUtf8(WindowText(edit));
@@ -271,7 +252,7 @@ TEST_F(SettingsTest, TypedSuggestionArrivesAtTheSite) {
   ASSERT_NE(edit, nullptr) << "no edit window over \"edit.qq\"";
   TypeText(contact);
   ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == contact; }, kStepTimeout)) << ToUtf8(WindowText(edit));
-  CaptureClient(dialog).SavePng(ShotPath(L"dialog_suggest_typed"));
+  CaptureClient(dialog).SavePng(PicturePath(L"dialog_suggest_typed"));
   ClickClientPoint(dialog, 324, 327);  // "提交"
 
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kStepTimeout))

@@ -3,6 +3,8 @@
 
 #include <shellapi.h>
 
+#include "tests/runtime/toolkit/TestSkin.h"
+
 namespace settingstest {
 
 std::wstring ExecutableFolder() {
@@ -70,20 +72,6 @@ std::wstring TempFolder::Make(const std::wstring& relative) const {
   return path;
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return true;
-}
-
 SkinToolkit::SkinToolkit() { new DuiSystem(GetModuleHandleW(nullptr), 2052, L"Vandrel.ui", 11160, 102, L""); }
 SkinToolkit::~SkinToolkit() { DuiSystem::DeleteInstance(); }
 
@@ -97,7 +85,7 @@ void OpenDialog::Open(const wchar_t* dlgName, CDuiHandler* handler, void (*setDi
   DuiSystem::RegisterHandler(dlg, handler, L"", FALSE);
   dlg->Create(dlg->GetIDTemplate(), nullptr);
   dlg->ShowWindow(SW_SHOW);
-  PumpUntil([&] { return IsWindowVisible(dlg->m_hWnd) != FALSE; }, 5000);
+  testskin::PumpUntil([&] { return IsWindowVisible(dlg->m_hWnd) != FALSE; }, 5000);
 }
 
 OpenDialog::~OpenDialog() {

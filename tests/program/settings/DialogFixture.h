@@ -1,5 +1,5 @@
 // What the dialog tests share: the toolkit on the real skin package, a dialog of the skin with
-// its window and a handler bound to its root, files beside the test program, message pumping.
+// its window and a handler bound to its root, and files beside the test program.
 #pragma once
 
 #include <functional>
@@ -27,7 +27,6 @@ class TempFolder {
  private:
   std::wstring m_root;
 };
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 // The toolkit made on "Vandrel.ui" beside the test program; deleted with its handlers.
 class SkinToolkit {
