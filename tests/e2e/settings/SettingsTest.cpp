@@ -59,17 +59,32 @@ HWND WaitForNewWindow(AppProcess& app, const std::vector<HWND>& before, const st
 }
 
 // Opens the main menu from the caption's menu button and clicks its item in row (30 px each).
+// The menu is the new dialog-class window placed under the button (its bottom-left corner): a
+// tooltip, or a window not yet placed, is not taken for it.
 HWND OpenFromMenu(AppProcess& app, HWND main, int row, const wchar_t* dialogTitle) {
   std::vector<HWND> before = app.VisibleWindows();
   RECT rc{};
   GetClientRect(main, &rc);
   ClickClientPoint(main, rc.right - 81, 13);
+  POINT under{rc.right - 96, 26};
+  ClientToScreen(main, &under);
   HWND menu = WaitForNewWindow(
-      app, before, [](HWND) { return true; }, kStepTimeout);
-  if (!menu) return nullptr;
+      app, before,
+      [&](HWND w) {
+        RECT wr{};
+        GetWindowRect(w, &wr);
+        return ClassName(w) == L"#32770" && wr.left == under.x && wr.top == under.y;
+      },
+      kStepTimeout);
+  if (!menu) {
+    ADD_FAILURE() << "no menu opened under the menu button";
+    return nullptr;
+  }
   ClickClientPoint(menu, 40, row * 30 + 15);
-  return WaitForNewWindow(
+  HWND dialog = WaitForNewWindow(
       app, before, [&](HWND w) { return WindowText(w) == dialogTitle; }, kStepTimeout);
+  if (dialog && !WaitForSettledCapture(dialog, kStepTimeout)) ADD_FAILURE() << "the dialog's picture did not settle";
+  return dialog;
 }
 
 // Types the text through the keyboard queue as Unicode characters.
@@ -208,7 +223,7 @@ TEST_F(SettingsTest, ChosenFolderIsShownSavedAndHandedToTheDownloads) {
 
   // The dialog shows the pick and its drive's free space; Setting.xml still holds the old folder
   // until "确定".
-  Sleep(300);  // a picture for people, not a condition
+  WaitForSettledCapture(dialog, kStepTimeout);
   CaptureClient(dialog).SavePng(PicturePath(L"dialog_setting_chosen"));
   edit = ClickIntoEdit(dialog, 120, 96);
   ASSERT_NE(edit, nullptr);
