@@ -340,22 +340,6 @@ bool Capture::SavePng(const std::wstring& path) const {
   return saved;
 }
 
-SiteSettingsScope::SiteSettingsScope(int port)
-    : m_oldSite(GetUserSetting(L"SiteUrl")), m_oldHome(GetUserSetting(L"HomeUrl")) {
-  const std::wstring site = L"http://127.0.0.1:" + std::to_wstring(port);
-  SetUserSetting(L"SiteUrl", site);
-  SetUserSetting(L"HomeUrl", site + L"/home/index.html");
-}
-
-SiteSettingsScope::~SiteSettingsScope() {
-  for (auto [name, old] : {std::pair{L"SiteUrl", m_oldSite}, std::pair{L"HomeUrl", m_oldHome}}) {
-    if (old.empty())
-      DeleteUserSetting(name);
-    else
-      SetUserSetting(name, old);
-  }
-}
-
 std::wstring PicturePath(const std::wstring& name) {
   wchar_t cwd[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, cwd);

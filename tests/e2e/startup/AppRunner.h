@@ -29,16 +29,7 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs);
 void SetUserSetting(const wchar_t* name, const std::wstring& value);
 std::wstring GetUserSetting(const wchar_t* name);
 void DeleteUserSetting(const wchar_t* name);
-// Points the program at the reference site on that loopback port ("SiteUrl", "HomeUrl") for the
-// object's life, then puts the user's values back.
-class SiteSettingsScope {
- public:
-  explicit SiteSettingsScope(int port);
-  ~SiteSettingsScope();
 
- private:
-  std::wstring m_oldSite, m_oldHome;
-};
 // Where pictures of the program for people to look at go: e2e-shots\NAME.png under the current
 // folder.
 std::wstring PicturePath(const std::wstring& name);
