@@ -340,6 +340,16 @@ bool Capture::SavePng(const std::wstring& path) const {
   return saved;
 }
 
+int CountDarkPixels(const Capture& capture, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom && y < capture.height; ++y)
+    for (int x = left; x < right && x < capture.width; ++x) {
+      DWORD p = capture.At(x, y);
+      if (((p >> 16) & 0xFF) < 0x90 && ((p >> 8) & 0xFF) < 0x90 && (p & 0xFF) < 0x90) ++n;
+    }
+  return n;
+}
+
 std::wstring PicturePath(const std::wstring& name) {
   wchar_t cwd[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, cwd);

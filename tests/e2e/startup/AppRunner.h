@@ -92,5 +92,8 @@ Capture CaptureClient(HWND hwnd);
 bool WaitForSettledCapture(HWND hwnd, DWORD timeoutMs);
 // True when the colour is within tolerance of rgb on every channel.
 bool ColourNear(DWORD pixel, DWORD rgb, int tolerance);
+// The pixels of the capture inside [left, right) x [top, bottom) darker than 0x90 on every
+// channel: text and dark drawing.
+int CountDarkPixels(const Capture& capture, int left, int top, int right, int bottom);
 
 }  // namespace e2e
