@@ -70,24 +70,11 @@ int FirstRowText(HWND main) {
 
 class UninstallE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::wstring site = L"http://127.0.0.1:" + std::to_wstring(VANDREL_E2E_SITE_PORT);
-    m_oldSite = GetUserSetting(L"SiteUrl");
-    m_oldHome = GetUserSetting(L"HomeUrl");
-    SetUserSetting(L"SiteUrl", site);
-    SetUserSetting(L"HomeUrl", site + L"/home/index.html");
-    m_wasInstalled = DemoInstalled();
-  }
+  void SetUp() override { m_wasInstalled = DemoInstalled(); }
   void TearDown() override {
     if (!m_wasInstalled) RemoveDemo();
-    for (auto [name, old] : {std::pair{L"SiteUrl", m_oldSite}, std::pair{L"HomeUrl", m_oldHome}}) {
-      if (old.empty())
-        DeleteUserSetting(name);
-      else
-        SetUserSetting(name, old);
-    }
   }
-  std::wstring m_oldSite, m_oldHome;
+  SiteSettingsScope m_site{VANDREL_E2E_SITE_PORT};
   bool m_wasInstalled = false;
 };
 
