@@ -3,6 +3,7 @@
 #include "controls/ControlClassRegistration.h"
 
 #include "controls/DuiMyGridCtrl.h"
+#include "controls/DuiMyTreeCtrl.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ ControlClassInfo* MakeClassRecord() {
 }  // namespace
 
 void RegisterProgramControlClasses(DuiSystem& system) {
-  // 35 "mytreectrl" (CDuiMyTreeCtrl) comes first of the three, before the grid.
+  system.AddControlClass(MakeClassRecord<CDuiMyTreeCtrl>());  // 35 "mytreectrl"
   system.AddControlClass(MakeClassRecord<CDuiMyGridCtrl>());  // 36 "mygridctrl"
 }
 
