@@ -240,7 +240,19 @@ def draw_window_images(p):
         for colour in (SECONDARY, ACCENT, ACCENT_DARK):
             toggles.append(["-size", "16x16", "xc:none", "-fill", colour] + draw)
     p.strip(u + "tree_toggle.png", toggles)
-    p.run(["-size", "4x1", "xc:#EEEEEE"], u + "row_sep.png")
+    # Separator line of the tree's group rows; the tree stretches its left part over the row.
+    p.run(["-size", "40x1", "xc:#E6E6E6"], u + "row_sep.png")
+    # Tree check boxes, 16 x 16, six frames: unchecked, unchecked under the mouse, checked,
+    # checked pressed, checked under the mouse, disabled.
+    box = ["-draw", "roundrectangle 1,1 14,14 2,2"]
+    tick = ["-stroke", "#FFFFFF", "-strokewidth", "2", "-fill", "none", "-draw", "polyline 4,8 7,11 12,5"]
+    checks = [["-size", "16x16", "xc:none", "-fill", "#FFFFFF", "-stroke", SECONDARY] + box,
+              ["-size", "16x16", "xc:none", "-fill", "#FFFFFF", "-stroke", ACCENT] + box,
+              ["-size", "16x16", "xc:none", "-fill", ACCENT, "-stroke", ACCENT] + box + tick,
+              ["-size", "16x16", "xc:none", "-fill", ACCENT_DARK, "-stroke", ACCENT_DARK] + box + tick,
+              ["-size", "16x16", "xc:none", "-fill", ACCENT_LIGHT, "-stroke", ACCENT_LIGHT] + box + tick,
+              ["-size", "16x16", "xc:none", "-fill", "#EEEEEE", "-stroke", "#C8C8C8"] + box]
+    p.strip(u + "tree_check.png", checks)
     p.strip(u + "btn_page.png", [rounded(26, 26, "#FFFFFF", 3, "#D0D0D0"), rounded(26, 26, "#EAF3FD", 3, ACCENT),
                                  rounded(26, 26, "#DCEBFB", 3, ACCENT_DARK)])
     p.strip(u + "btn_pagewide.png", [rounded(54, 26, "#FFFFFF", 3, "#D0D0D0"), rounded(54, 26, "#EAF3FD", 3, ACCENT),
