@@ -217,7 +217,7 @@ BOOL CDuiMyTreeCtrl::LoadNode(int parentHandle, pugi::xml_node element) {
         CControlBase* control = CreateChildByTag(DuiUtf8ToWide(child.name()));
         if (!control) continue;
         control->LoadXml(child, TRUE);
-        control->SetVisible(FALSE);
+        SetShown(control, FALSE);
         AddControl(control);
         GetSubItem(handle, column)->controls.push_back(control);
       }
@@ -459,7 +459,7 @@ void CDuiMyTreeCtrl::DestroyEmbeddedControls(std::vector<CControlBase*>& control
   // A control tells its dialog that it goes (hover, capture, focus, tooltip) as it is deleted.
   for (CControlBase* c : controls) delete c;
   controls.clear();
-  UpdateControl(TRUE);
+  RequestRedraw();
 }
 
 BOOL CDuiMyTreeCtrl::DeleteNode(int handle) {
@@ -565,7 +565,7 @@ BOOL CDuiMyTreeCtrl::InsertColumn(int index, CString title, int width, Gdiplus::
   else
     m_columns.insert(m_columns.begin() + index, column);
   LayoutColumns();
-  UpdateControl(TRUE);
+  RequestRedraw();
   return TRUE;
 }
 
@@ -674,10 +674,10 @@ BOOL CDuiMyTreeCtrl::SetSubItemControl(int handle, int column, CControlBase* con
       for (TreeSubItem& cell : node.cells)
         cell.controls.erase(std::remove(cell.controls.begin(), cell.controls.end(), control), cell.controls.end());
   control->SetParent(this);
-  control->SetVisible(FALSE);
+  SetShown(control, FALSE);
   if (!isChild) AddControl(control);
   GetSubItem(handle, column)->controls.push_back(control);
-  UpdateControl(TRUE);
+  RequestRedraw();
   return TRUE;
 }
 
@@ -760,7 +760,7 @@ void CDuiMyTreeCtrl::HideDescendants(int handle, const RowIndex& index) {
     if (child.hidden) continue;
     child.hidden = TRUE;
     for (TreeSubItem& cell : child.cells)
-      for (CControlBase* c : cell.controls) c->SetVisible(FALSE);
+      for (CControlBase* c : cell.controls) SetShown(c, FALSE);
     HideDescendants(child.handle, index);
   }
 }
@@ -802,7 +802,7 @@ void CDuiMyTreeCtrl::LayoutRows() {
   if (m_pVScroll) {
     int total = y;
     int height = m_rc.Height();
-    m_pVScroll->SetMaxRange(total);
+    if (m_pVScroll->GetMaxRange() != total) m_pVScroll->SetMaxRange(total);
     m_pVScroll->SetPageRange(height);
     // Drawing turns the position into (total - height) * pos / total pixels, so one step of
     // this size moves the rows by about one row.
@@ -810,10 +810,11 @@ void CDuiMyTreeCtrl::LayoutRows() {
       m_pVScroll->SetRowRange((int)(((long long)m_rowHeight * total + (total - height) - 1) / (total - height)));
     m_pVScroll->SetVisible(total > height);
   }
-  UpdateControl(TRUE);
+  RequestRedraw();
 }
 
 void CDuiMyTreeCtrl::SetControlRect(CRect rc) {
+  m_redrawRequested = FALSE;  // a request for the old place does not cover the new one
   bool widthChanged = rc.Width() != m_rc.Width();
   if (widthChanged || rc.Height() != m_rc.Height()) m_bUpdate = FALSE;
   m_rc = rc;
@@ -839,6 +840,21 @@ void CDuiMyTreeCtrl::SetControlRect(CRect rc) {
 }
 
 // ---------------------------------------------------------------- drawing
+
+// Filling a list changes it hundreds of times before it is drawn: one request stands until the
+// drawing it asked for has happened.
+void CDuiMyTreeCtrl::RequestRedraw() {
+  if (m_redrawRequested && !IsDrawnValid()) return;
+  m_redrawRequested = TRUE;
+  UpdateControl(TRUE);
+}
+
+// Embedded controls are shown and hidden while the tree lays out or draws, and the tree's whole
+// area is drawn again right after, the controls in it included; so the change asks for no redraw
+// of the control's own area (the "show" attribute set as while loading).
+void CDuiMyTreeCtrl::SetShown(CControlBase* control, BOOL shown) {
+  if (control->GetVisible() != shown) control->SetAttribute(L"show", shown ? L"1" : L"0", TRUE);
+}
 
 void CDuiMyTreeCtrl::Draw(HDC hDC, CRect) {
   const int W = std::max(0, (int)m_rc.Width() - m_nScrollWidth);
@@ -889,10 +905,14 @@ void CDuiMyTreeCtrl::Draw(HDC hDC, CRect) {
     BitBlt(hDC, m_rc.left, m_rc.top, W, H, GetMemoryDC(), 0, y1, SRCCOPY);
     return;
   }
-  PrepareMemoryBitmap(hDC, W, bitmapHeight, FALSE);
+  // The bitmap keeps its size while scrolling changes the rows' height a little.
+  if (!m_hMemDC || m_sizeMem.cx != std::max(1, W) || m_sizeMem.cy < bitmapHeight) {
+    int height = std::max(1, bitmapHeight + 2 * std::max(m_rowHeight, m_topRowHeight));
+    DuiMakeMemoryDC(hDC, std::max(1, W), height, m_hMemDC, m_hMemBitmap, m_hMemOldBitmap);
+    m_sizeMem = CSize(std::max(1, W), height);
+  }
   HDC mem = GetMemoryDC();
-  PatBlt(mem, 0, 0, W, bitmapHeight, WHITENESS);
-  AlphaBlendVerticalFade(mem, 0, y1, W, H, hDC, m_rc.left, m_rc.top, m_bkTransparent, m_bkTransparent);
+  TreePainter::FillBackground(mem, W, bitmapHeight, y1, H, hDC, m_rc.left, m_rc.top, m_bkTransparent);
 
   RowIndex index = BuildRowIndex();
   int end = first;
@@ -911,15 +931,16 @@ void CDuiMyTreeCtrl::Draw(HDC hDC, CRect) {
   for (int i = 0; i < GetNodeCount(); i++) {
     if (i >= first && i < end) continue;
     for (TreeSubItem& cell : m_nodes[i].cells)
-      for (CControlBase* c : cell.controls) c->SetVisible(FALSE);
+      for (CControlBase* c : cell.controls) SetShown(c, FALSE);
   }
   m_bUpdate = TRUE;
+  m_redrawRequested = FALSE;
   BitBlt(hDC, m_rc.left, m_rc.top, W, H, mem, 0, y1, SRCCOPY);
 }
 
 void CDuiMyTreeCtrl::DrawRow(HDC memDC, Gdiplus::Graphics& g, MyTreeNode& node, int row, int depth, bool hasChildren,
                              int y, int y1) {
-  TreePainter painter(memDC, g);
+  TreePainter painter(memDC, g, &m_textWidths);
   const int W = std::max(0, (int)m_rc.Width() - m_nScrollWidth);
   const int h = GetRowHeight(node);
   const bool hot = row == m_hotRow;
@@ -1018,7 +1039,7 @@ void CDuiMyTreeCtrl::DrawRow(HDC memDC, Gdiplus::Graphics& g, MyTreeNode& node, 
       for (CControlBase* control : cell.controls) {
         control->SetPositionWithParent(place);
         CRect rc = control->GetRect();
-        control->SetVisible(rc.top >= m_rc.top && rc.bottom <= m_rc.bottom);
+        SetShown(control, rc.top >= m_rc.top && rc.bottom <= m_rc.bottom);
       }
     }
     t = c == 0 ? (int)r.right : t + r.Width();

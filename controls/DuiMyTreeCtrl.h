@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "controls/TreePainter.h"
 #include "platform/toolkit/DuiPanel.h"
 
 class CDuiScroll;
@@ -266,6 +267,8 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   void DestroyEmbeddedControls(std::vector<CControlBase*>& controls);
   int RowOfEmbeddedControl(UINT controlId) const;
   void DecideCellTooltip(const MyTreeNode& node, int column);
+  void RequestRedraw();
+  static void SetShown(CControlBase* control, BOOL shown);
   // The vertical placement of something k pixels high in a row h pixels high.
   int VerticalPlacement(int k, int h) const;
   // Hands the drawing of one row; y is its top in the memory bitmap, y1 the part of the first
@@ -307,6 +310,8 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   BOOL m_imageEcm = FALSE;                                                        // "img-ecm"
   CDuiScroll* m_pVScroll = nullptr;                                               // child with control id 1
   std::unordered_map<std::wstring, std::weak_ptr<Gdiplus::Bitmap>> m_imageCache;  // node and cell images by path
+  TreePainter::WidthCache m_textWidths;
+  BOOL m_redrawRequested = FALSE;  // a redraw was asked for and has not happened yet
   // Icons scaled once: drawing a scaled image each time costs more, and GDI+ under Wine starts
   // some scaled images a pixel low. Keyed by the image's owner, so a freed image's address is
   // never taken for another one.

@@ -3,6 +3,9 @@
 // times faster than GDI+ strings here, and text widths in the same fonts.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "platform/framework/Afx.h"
 #include "platform/toolkit/GdiPlus.h"
 
@@ -14,8 +17,24 @@ class TreePainter {
     int style = 0;  // Gdiplus::FontStyle bits
   };
 
-  // dc: the memory bitmap's device context; g: a GDI+ graphics made on it.
-  TreePainter(HDC dc, Gdiplus::Graphics& g) : m_dc(dc), m_g(g) {}
+  // Text widths by font and text, kept by the tree between drawings: the texts of rows rarely
+  // change, and measuring through the system costs as much as drawing.
+  class WidthCache {
+   public:
+    int Find(const std::wstring& key) const;  // -1 when unknown
+    void Store(const std::wstring& key, int width);
+
+   private:
+    std::unordered_map<std::wstring, int> m_widths;
+  };
+
+  // dc: the memory bitmap's device context; g: a GDI+ graphics made on it; widths may be null.
+  TreePainter(HDC dc, Gdiplus::Graphics& g, WidthCache* widths = nullptr) : m_dc(dc), m_g(g), m_widths(widths) {}
+
+  // The background of a memory bitmap of width x height: white, and in the band from bandTop,
+  // bandHeight high, the source area (srcX, srcY) shown at (100 - transparency) % over the white.
+  static void FillBackground(HDC dest, int width, int height, int bandTop, int bandHeight, HDC src, int srcX, int srcY,
+                             int transparency);
 
   void FillRect(const CRect& rc, Gdiplus::ARGB color);
   // Frame `frame` of a strip of frameCount equal frames, at its own size, top left at (x, y).
@@ -33,4 +52,5 @@ class TreePainter {
  private:
   HDC m_dc;
   Gdiplus::Graphics& m_g;
+  WidthCache* m_widths;
 };
