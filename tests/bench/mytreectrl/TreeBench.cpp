@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSkin.h"
+#include "controls/ControlClassRegistration.h"
 #include "controls/DuiMyTreeCtrl.h"
 
 namespace {
@@ -20,10 +21,6 @@ double NowMs() {
   LARGE_INTEGER t;
   QueryPerformanceCounter(&t);
   return t.QuadPart * 1000.0 / freq.QuadPart;
-}
-
-void RegisterTree(DuiSystem& system) {
-  system.AddControlClass(new ControlClassInfo{&CDuiMyTreeCtrl::ClassTag, &CDuiMyTreeCtrl::CreateByTag, nullptr});
 }
 
 struct Summary {
@@ -61,7 +58,7 @@ CControlBase* MakeControl(const wchar_t* tag, const wchar_t* name, const wchar_t
 int wmain(int argc, wchar_t** argv) {
   int rows = argc > 1 ? _wtoi(argv[1]) : 1000;
   int scrolls = argc > 2 ? _wtoi(argv[2]) : 200;
-  DuiSystem::SetProgramControlClasses(&RegisterTree);
+  InstallProgramControls();
   // The images lie under the executable's folder, as skin images do, so that each is decoded once.
   CString folder = DuiSystem::GetExePath() + L"mytreectrl_bench_images\\";
   CreateDirectoryW(folder, nullptr);
@@ -217,7 +214,6 @@ int wmain(int argc, wchar_t** argv) {
   wprintf(L"  delete all rows:                        %.1f ms\n", deleteMs);
   wprintf(L"  (last scroll offset %d)\n", offsetBefore);
   DuiSystem::RemoveDuiDialog(dlg);
-  DuiSystem::SetProgramControlClasses(nullptr);
   testskin::DeleteTree(folder);
   return 0;
 }

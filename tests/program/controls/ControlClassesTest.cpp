@@ -11,7 +11,7 @@ using programtest::InstalledControls;
 namespace {
 
 // The makers' tags in list order, behind the toolkit's records.
-const wchar_t* const kMakersTags[] = {L"mygridctrl"};
+const wchar_t* const kMakersTags[] = {L"mytreectrl", L"mygridctrl"};
 const size_t kToolkitRecords = 34;
 
 struct ToolkitWithControls : InstalledControls, ToolkitFixture {
@@ -42,6 +42,7 @@ TEST(ControlClasses, TagLookupIsExactAndCaseSensitive) {
       {L"mygridctrl", L"mygridctrl"}, {L"gridctrl", L"gridctrl"}, {L"Mygridctrl", nullptr},
       {L"MYGRIDCTRL", nullptr},       {L"Gridctrl", nullptr},     {L"mygridctrl ", nullptr},
       {L"mygrid", nullptr},           {L"nosuchtag", nullptr},    {L"", nullptr},
+      {L"mytreectrl", L"mytreectrl"}, {L"MyTreeCtrl", nullptr},   {L"treectrl", L"treectrl"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByTag(c.tag, nullptr, nullptr));

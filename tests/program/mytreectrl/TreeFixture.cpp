@@ -1,6 +1,7 @@
 // What the tree-list tests share (see TreeFixture.h).
 #include "TreeFixture.h"
 
+#include "controls/ControlClassRegistration.h"
 #include "platform/toolkit/DuiVision.h"
 
 namespace treetest {
@@ -12,10 +13,6 @@ namespace {
 std::string Strip(int frames, int frameWidth, int height) {
   return testskin::MakeBmp(frames * frameWidth, height,
                            [frameWidth](int x, int) { return kFrameColors[(x / frameWidth) % 8]; });
-}
-
-void RegisterTree(DuiSystem& system) {
-  system.AddControlClass(new ControlClassInfo{&CDuiMyTreeCtrl::ClassTag, &CDuiMyTreeCtrl::CreateByTag, nullptr});
 }
 
 std::string Utf8Of(const CString& s) { return testskin::Utf8(s); }
@@ -62,7 +59,7 @@ std::string TreeResource(const TreeImages& images) {
 
 TreeDialog::TreeDialog(const std::wstring& attributes, const std::wstring& children, bool window,
                        const std::wstring& around) {
-  DuiSystem::SetProgramControlClasses(&RegisterTree);
+  InstallProgramControls();  // as start-up does, before the toolkit is made
   std::wstring pos = attributes.find(L" pos=") == std::wstring::npos ? L" pos=\"0,0,-0,-0\"" : L"";
   std::wstring inside = children;
   for (size_t at; (at = inside.find(L"%ICON32%")) != std::wstring::npos;)
@@ -81,10 +78,7 @@ TreeDialog::TreeDialog(const std::wstring& attributes, const std::wstring& child
   DuiSystem::RegisterHandler(fx->dlg, handler, L"", FALSE);
 }
 
-TreeDialog::~TreeDialog() {
-  fx.reset();
-  DuiSystem::SetProgramControlClasses(nullptr);
-}
+TreeDialog::~TreeDialog() { fx.reset(); }
 
 const testskin::Received* TreeDialog::Last(UINT msg) const {
   for (auto it = handler->messages.rbegin(); it != handler->messages.rend(); ++it)
