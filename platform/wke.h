@@ -30,10 +30,10 @@ WKE_API void __cdecl wkeInitialize();
 WKE_API void __cdecl wkeShutdown();
 
 // Native functions appear as global functions of the scripts of trusted pages only: local files
-// under the application folder (the executable's folder) and pages of the trusted origin
-// ("scheme://host[:port]", default http://127.0.0.1:8790). A page of any other origin never
-// sees them. argCount is the number of arguments the function receives (missing ones are
-// undefined, extra ones dropped). Binding applies to pages loaded afterwards.
+// under "webpage\" of the application folder (the executable's folder) and pages of the
+// trusted origin ("scheme://host[:port]", default http://127.0.0.1:8790). A page of any other
+// origin never sees them. argCount is the number of arguments the function receives (missing
+// ones are undefined, extra ones dropped). Binding applies to pages loaded afterwards.
 WKE_API void __cdecl jsBindFunction(const char* name, jsNativeFunction fn, unsigned argCount);
 WKE_API void __cdecl wkeSetTrustedOrigin(const wchar_t* origin);
 
@@ -45,6 +45,8 @@ WKE_API bool __cdecl jsToBoolean(jsExecState es, jsValue v);
 WKE_API jsValue __cdecl jsInt(int n);
 WKE_API jsValue __cdecl jsUndefined();
 
+// A native function, and the log and paint callbacks, must not throw: the library and the
+// program link their own C++ runtimes, so an exception cannot cross between them.
 // Where the library's log lines go (console.log of pages, script errors, failed loads).
 // level: 0 trace, 1 warning. Without a callback lines go to OutputDebugString.
 typedef void(__cdecl* wkeLogCallback)(int level, const wchar_t* line, void* param);

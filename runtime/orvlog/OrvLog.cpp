@@ -1,5 +1,7 @@
 // OrvLog.dll: a thread-safe, size-rotated UTF-8 log file. Every call writes one whole line
-// with a single WriteFile under one lock, so lines from several threads never interleave.
+// with a single WriteFile under one lock, so lines from several threads never interleave. No
+// exception leaves an export (the library and its callers link their own C++ runtimes): a
+// call that fails inside writes nothing and answers 0.
 #include "platform/OrvLog.h"
 
 #include <windows.h>
@@ -31,6 +33,27 @@ struct LogState {
 LogState& State() {
   static LogState state;
   return state;
+}
+
+// The state's lock for one scope, released on the way out whatever happens.
+class Locked {
+ public:
+  explicit Locked(LogState& s) : m_s(s) { EnterCriticalSection(&m_s.lock); }
+  ~Locked() { LeaveCriticalSection(&m_s.lock); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  LogState& m_s;
+};
+
+template <typename Body>
+int Guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return 0;
+  }
 }
 
 std::wstring AnsiToWide(const char* text) {
@@ -92,7 +115,7 @@ int WriteLine(const char* level, const char* module, const char* format, va_list
   line += text;
   line += "\r\n";
 
-  EnterCriticalSection(&s.lock);
+  Locked locked(s);
   int written = 0;
   if (s.file != INVALID_HANDLE_VALUE) {
     if (s.size > 0 && s.size + static_cast<long long>(line.size()) > s.rotateAt) Rotate(s);
@@ -103,7 +126,6 @@ int WriteLine(const char* level, const char* module, const char* format, va_list
       written = static_cast<int>(done);
     }
   }
-  LeaveCriticalSection(&s.lock);
   return written;
 }
 
@@ -111,21 +133,22 @@ int WriteLine(const char* level, const char* module, const char* format, va_list
 
 ORVLOG_API int __cdecl InitLog(const char* path, const char* /*module*/, int maxBytes) {
   if (!path || !*path) return 0;
-  LogState& s = State();
-  EnterCriticalSection(&s.lock);
-  if (s.file != INVALID_HANDLE_VALUE) CloseHandle(s.file);
-  s.file = INVALID_HANDLE_VALUE;
-  s.path = AnsiToWide(path);
-  s.rotateAt = maxBytes > 0 ? maxBytes : kDefaultRotate;
-  bool ok = OpenFile(s);
-  LeaveCriticalSection(&s.lock);
-  return ok ? 1 : 0;
+  return Guarded([&] {
+    std::wstring widePath = AnsiToWide(path);  // before the old file is let go
+    LogState& s = State();
+    Locked locked(s);
+    if (s.file != INVALID_HANDLE_VALUE) CloseHandle(s.file);
+    s.file = INVALID_HANDLE_VALUE;
+    s.path.swap(widePath);
+    s.rotateAt = maxBytes > 0 ? maxBytes : kDefaultRotate;
+    return OpenFile(s) ? 1 : 0;
+  });
 }
 
 ORVLOG_API int __cdecl Trace(const char* module, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = WriteLine("TRACE", module, format, args);
+  int n = Guarded([&] { return WriteLine("TRACE", module, format, args); });
   va_end(args);
   return n;
 }
@@ -133,7 +156,7 @@ ORVLOG_API int __cdecl Trace(const char* module, const char* format, ...) {
 ORVLOG_API int __cdecl Warn(const char* module, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = WriteLine("WARN", module, format, args);
+  int n = Guarded([&] { return WriteLine("WARN", module, format, args); });
   va_end(args);
   return n;
 }

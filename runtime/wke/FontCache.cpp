@@ -2,6 +2,7 @@
 #include "runtime/wke/FontCache.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "runtime/wke/Gdip.h"
 #include "runtime/wke/Style.h"
@@ -41,7 +42,7 @@ bool FontCache::FaceInstalled(const std::wstring& face) {
       RegCloseKey(key);
     }
   }
-  m_installed[face] = found;
+  if (m_installed.size() < kMaxRemembered) m_installed[face] = found;
   return found;
 }
 
@@ -66,7 +67,7 @@ std::wstring FontCache::PickFace(const std::wstring& familyList) {
     i = j + 1;
   }
   if (chosen.empty()) chosen = L"Microsoft YaHei";
-  m_picked[familyList] = chosen;
+  if (m_picked.size() < kMaxRemembered) m_picked[familyList] = chosen;
   return chosen;
 }
 
@@ -77,6 +78,20 @@ const FontInfo& FontCache::Get(const ComputedStyle& st) {
   auto key = std::make_tuple(face, px, weight, st.italic);
   auto it = m_fonts.find(key);
   if (it != m_fonts.end()) return it->second;
+  if (m_fonts.size() >= kMaxFonts) {
+    // A page that asks for ever more sizes (a script can) gets the nearest font it already has,
+    // not one GDI object more each time: GDI's objects are shared by the whole process.
+    const FontInfo* nearest = nullptr;
+    for (auto& entry : m_fonts) {
+      const FontInfo& f = entry.second;
+      auto rank = [&](const FontInfo& c) {
+        return (c.face == face ? 0 : 1 << 24) + (c.weight == weight ? 0 : 1 << 22) +
+               (c.italic == st.italic ? 0 : 1 << 21) + std::abs(c.pixelSize - px);
+      };
+      if (!nearest || rank(f) < rank(*nearest)) nearest = &f;
+    }
+    return *nearest;
+  }
   FontInfo fi;
   fi.face = face;
   fi.pixelSize = px;

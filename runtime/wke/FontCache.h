@@ -29,11 +29,17 @@ struct FontInfo {
 
 class FontCache {
  public:
+  // Fonts of one page at most; past them a request gets the nearest one made. Family lists and
+  // face names remembered at most.
+  static constexpr size_t kMaxFonts = 64;
+  static constexpr size_t kMaxRemembered = 256;
+
   FontCache();
   ~FontCache();
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;
 
+  // The font for the style; the reference stays valid as long as the cache.
   const FontInfo& Get(const ComputedStyle& style);
   float Width(const FontInfo& f, const wchar_t* text, int len);
   // Cumulative advance after each character of text (out[i] = width of text[0..i]).

@@ -112,7 +112,9 @@ void Page::OnDocument(FetchResult& r) {
   }
   if (!r.finalUrl.empty()) m_url = r.finalUrl;
   ParseHtml(m_doc, DecodeText(r.body, CharsetOf(r.contentType)));
-  m_script = std::make_unique<ScriptHost>(*this, Runtime::Get()->IsTrusted(m_url), kScriptBudgetMs);
+  // Trust follows the address the body came from; one that could not be read is no address.
+  bool trusted = r.finalUrlKnown && Runtime::Get()->IsTrusted(m_url);
+  m_script = std::make_unique<ScriptHost>(*this, trusted, kScriptBudgetMs);
   Scan();
   MaybeRunScripts();
   m_view.Invalidate();

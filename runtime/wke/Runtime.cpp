@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/wke/ApiGuard.h"
 #include "runtime/wke/Gdip.h"
 #include "runtime/wke/Text.h"
 
@@ -59,7 +60,81 @@ bool ReadLocalFile(const std::wstring& path, FetchResult& r) {
   return true;
 }
 
+// One open request. The worker that reads it and the UI thread that may cancel it both hold
+// it, so the handle is closed exactly once, by whichever side comes first, and a table entry
+// is never found again by a handle value that the system may have handed to another request.
+struct Request {
+  std::mutex lock;
+  HINTERNET handle = nullptr;  // null once closed
+  std::shared_ptr<bool> alive;
+
+  void Close() {
+    std::lock_guard<std::mutex> g(lock);
+    if (handle) InternetCloseHandle(handle);
+    handle = nullptr;
+  }
+  // Reads the next piece; false once closed or on an error.
+  bool Read(void* into, DWORD room, DWORD* got) {
+    HINTERNET h;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      h = handle;
+    }
+    *got = 0;
+    return h && InternetReadFile(h, into, room, got);
+  }
+};
+
+// The final address of a request after its redirects, read whole: false when it cannot be.
+bool FinalUrlOf(HINTERNET req, std::wstring& url) {
+  DWORD bytes = 0;
+  if (InternetQueryOptionW(req, INTERNET_OPTION_URL, nullptr, &bytes) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      bytes == 0 || bytes > (64u << 10))
+    return false;
+  std::vector<wchar_t> buf(bytes / sizeof(wchar_t) + 1, L'\0');
+  DWORD room = bytes;
+  if (!InternetQueryOptionW(req, INTERNET_OPTION_URL, buf.data(), &room)) return false;
+  url.assign(buf.data(), wcsnlen(buf.data(), buf.size()));
+  return !url.empty();
+}
+
 }  // namespace
+
+bool WebOrigin(const std::wstring& url, std::wstring* origin) {
+  if (origin) origin->clear();
+  std::wstring scheme = UrlScheme(url);
+  if (scheme != L"http" && scheme != L"https") return false;
+  for (wchar_t c : url)
+    if (c < 0x20 || c == 0x7F) return false;
+  // The authority as written: user info or a backslash there is read differently by different
+  // parsers, so an address that has them is refused rather than guessed at.
+  size_t start = scheme.size() + 3;
+  if (url.compare(scheme.size(), 3, L"://") != 0) return false;
+  size_t end = url.find_first_of(L"/?#", start);
+  std::wstring authority = url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+  if (authority.empty() || authority.find_first_of(L"@\\") != std::wstring::npos) return false;
+  // The parts as the fetcher itself (WinINet) reads them.
+  wchar_t host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {}, user[64] = {}, password[64] = {};
+  URL_COMPONENTSW parts = {};
+  parts.dwStructSize = sizeof(parts);
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = (DWORD)std::size(host);
+  parts.lpszUserName = user;
+  parts.dwUserNameLength = (DWORD)std::size(user);
+  parts.lpszPassword = password;
+  parts.dwPasswordLength = (DWORD)std::size(password);
+  if (!InternetCrackUrlW(url.c_str(), (DWORD)url.size(), 0, &parts)) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  if (user[0] || password[0] || !host[0]) return false;
+  for (const wchar_t* c = host; *c; ++c)
+    if (*c == L'\\' || *c == L'@' || *c == L'/') return false;
+  if (!origin) return true;
+  bool https = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  *origin = (https ? L"https://" : L"http://") + ToLower(host);
+  INTERNET_PORT defaultPort = https ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+  if (parts.nPort != defaultPort) *origin += L":" + std::to_wstring(parts.nPort);
+  return true;
+}
 
 // What the fetch workers share. The workers hold it too, so that a worker still blocked in a
 // request when the library shuts down finds it intact when it returns.
@@ -68,7 +143,7 @@ struct FetchPool {
   std::condition_variable wake, exited;
   std::deque<std::unique_ptr<Job>> queue;
   std::deque<std::unique_ptr<Job>> finished;
-  std::map<HINTERNET, std::shared_ptr<bool>> active;  // open requests and their owners' tokens
+  std::vector<std::shared_ptr<Request>> active;       // open requests
   HWND window = nullptr;                              // null once stopped
   HINTERNET session = nullptr;
   bool stopping = false;
@@ -107,7 +182,7 @@ struct FetchPool {
     std::unique_lock<std::mutex> g(lock);
     stopping = true;
     window = nullptr;
-    for (auto& a : active) InternetCloseHandle(a.first);
+    for (auto& a : active) a->Close();
     active.clear();
     if (session) InternetCloseHandle(session);
     session = nullptr;
@@ -122,11 +197,11 @@ struct FetchPool {
   void Cancel() {
     std::lock_guard<std::mutex> g(lock);
     for (auto it = active.begin(); it != active.end();) {
-      if (it->second && *it->second) {
+      if ((*it)->alive && *(*it)->alive) {
         ++it;
         continue;
       }
-      InternetCloseHandle(it->first);
+      (*it)->Close();
       it = active.erase(it);
     }
     queue.erase(std::remove_if(queue.begin(), queue.end(),
@@ -134,27 +209,35 @@ struct FetchPool {
                 queue.end());
   }
 
-  HINTERNET Open(const std::wstring& url, DWORD flags, const std::shared_ptr<bool>& alive) {
+  std::shared_ptr<Request> Open(const std::wstring& url, DWORD flags, const std::shared_ptr<bool>& alive) {
     HINTERNET s;
     {
       std::lock_guard<std::mutex> g(lock);
       if (stopping || !session) return nullptr;
       s = session;
     }
-    HINTERNET req = InternetOpenUrlW(s, url.c_str(), L"Accept: */*\r\n", (DWORD)-1, flags, 0);
-    if (!req) return nullptr;
+    HINTERNET handle = InternetOpenUrlW(s, url.c_str(), L"Accept: */*\r\n", (DWORD)-1, flags, 0);
+    if (!handle) return nullptr;
+    auto req = std::make_shared<Request>();
+    req->handle = handle;
+    req->alive = alive;
     std::lock_guard<std::mutex> g(lock);
     if (stopping) {
-      InternetCloseHandle(req);
+      req->Close();
       return nullptr;
     }
-    active[req] = alive;
+    active.push_back(req);
     return req;
   }
 
-  void Close(HINTERNET req) {
-    std::lock_guard<std::mutex> g(lock);
-    if (active.erase(req)) InternetCloseHandle(req);  // else Stop closed it already
+  // The worker is done with the request: out of the table (unless Stop or Cancel took it out
+  // first) and closed.
+  void Close(const std::shared_ptr<Request>& req) {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      active.erase(std::remove(active.begin(), active.end(), req), active.end());
+    }
+    req->Close();
   }
 
   void FetchOne(Job& job) {
@@ -162,34 +245,55 @@ struct FetchPool {
     r.finalUrl = job.url;
     std::wstring scheme = UrlScheme(job.url);
     if (scheme == L"file") {
-      r.ok = ReadLocalFile(FileUrlToPath(job.url), r);
+      std::wstring path = FileUrlToPath(job.url);
+      if (path.empty()) {
+        r.error = L"refused: " + job.url + L" is no local file with a drive";
+        r.status = 404;
+        return;
+      }
+      r.ok = ReadLocalFile(path, r);
       r.status = r.ok ? 200 : 404;
+      r.finalUrlKnown = true;
       return;
     }
     if (scheme != L"http" && scheme != L"https") {
       r.error = L"unsupported address: " + job.url;
       return;
     }
+    if (!WebOrigin(job.url, nullptr)) {
+      r.error = L"refused: " + job.url + L" has user info, a backslash or control characters in it";
+      return;
+    }
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
-    HINTERNET req = Open(job.url, flags, job.alive);
+    std::shared_ptr<Request> req = Open(job.url, flags, job.alive);
     if (!req) {
       r.error = L"cannot fetch " + job.url + L" (" + LastErrorText(GetLastError()) + L")";
       return;
     }
-    DWORD status = 0, len = sizeof(status);
-    HttpQueryInfoW(req, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr);
-    r.status = (int)status;
-    wchar_t buf[2048];
-    len = sizeof(buf);
-    if (HttpQueryInfoW(req, HTTP_QUERY_CONTENT_TYPE, buf, &len, nullptr))
-      r.contentType.assign(buf, len / sizeof(wchar_t));
-    len = sizeof(buf);
-    if (InternetQueryOptionW(req, INTERNET_OPTION_URL, buf, &len)) r.finalUrl = buf;
+    {
+      // The UI thread closes the handle only through the request's own lock, and only after
+      // taking it out of the table: while held here the handle is this request's.
+      std::lock_guard<std::mutex> g(req->lock);
+      if (req->handle) {
+        DWORD status = 0, len = sizeof(status);
+        HttpQueryInfoW(req->handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr);
+        r.status = (int)status;
+        wchar_t buf[2048];
+        len = sizeof(buf);
+        if (HttpQueryInfoW(req->handle, HTTP_QUERY_CONTENT_TYPE, buf, &len, nullptr))
+          r.contentType.assign(buf, len / sizeof(wchar_t));
+        // An address that cannot be read whole stays the requested one, and counts as unknown:
+        // the page is not trusted on the strength of where it was asked for.
+        r.finalUrlKnown = FinalUrlOf(req->handle, r.finalUrl);
+        if (!r.finalUrlKnown) r.finalUrl = job.url;
+      }
+    }
+    DWORD status = (DWORD)r.status;
     ULONGLONG deadline = GetTickCount64() + kRequestBudgetMs;
     char chunk[16384];
     for (;;) {
       DWORD got = 0;
-      if (!InternetReadFile(req, chunk, sizeof(chunk), &got)) {
+      if (!req->Read(chunk, sizeof(chunk), &got)) {
         r.error = L"transfer of " + job.url + L" broke off (" + LastErrorText(GetLastError()) + L")";
         break;
       }
@@ -267,6 +371,11 @@ Runtime::Runtime() : m_impl(std::make_unique<Impl>()) {
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   m_appFolder = exe;
   m_appFolder.resize(m_appFolder.find_last_of(L"\\/") + 1);
+  // Only the program's own pages: downloads and fetched icons land elsewhere in the
+  // application folder, and must never run with the native functions.
+  for (auto& c : m_appFolder)
+    if (c == L'/') c = L'\\';
+  if (!m_appFolder.empty()) m_trustedFolder = m_appFolder + L"webpage\\";
   WNDCLASSW wc = {};
   wc.lpfnWndProc = &Runtime::WindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -383,29 +492,35 @@ void Runtime::Log(int level, const std::wstring& line) {
   OutputDebugStringW((L"wke: " + line + L"\n").c_str());
 }
 
-static std::wstring NormalizeOrigin(const std::wstring& origin) {
-  std::wstring o = origin;
-  while (!o.empty() && o.back() == L'/') o.pop_back();
-  return UrlOrigin(o + L"/");
+void LogEscapedFailure(const char* what, const char* why) noexcept {
+  try {
+    Runtime::Log(1, Utf8ToWide(std::string(what) + " failed: " + why));
+  } catch (...) {
+    OutputDebugStringA(what);
+  }
 }
 
-void Runtime::SetTrustedOrigin(const std::wstring& origin) { TheSettings().trustedOrigin = NormalizeOrigin(origin); }
+void Runtime::SetTrustedOrigin(const std::wstring& origin) {
+  std::wstring o = origin;
+  while (!o.empty() && o.back() == L'/') o.pop_back();
+  // An origin that the fetcher's own parse does not accept trusts nothing.
+  if (!WebOrigin(o + L"/", &TheSettings().trustedOrigin)) TheSettings().trustedOrigin.clear();
+}
 
 bool Runtime::IsTrusted(const std::wstring& url) const {
   if (UrlScheme(url) == L"file") {
     std::wstring path = FileUrlToPath(url);
+    if (path.empty()) return false;
     wchar_t full[MAX_PATH * 2] = {};
     DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
     if (n == 0 || n >= MAX_PATH * 2) return false;
-    std::wstring p = ToLower(full), root = ToLower(m_appFolder);
+    std::wstring p = ToLower(full), root = ToLower(m_trustedFolder);
     for (auto& c : p)
       if (c == L'/') c = L'\\';
-    for (auto& c : root)
-      if (c == L'/') c = L'\\';
-    return !root.empty() && p.size() > root.size() && p.compare(0, root.size(), root) == 0;
+    return !m_trustedFolder.empty() && p.size() > root.size() && p.compare(0, root.size(), root) == 0;
   }
-  std::wstring o = UrlOrigin(url);
-  return !o.empty() && o == TheSettings().trustedOrigin;
+  std::wstring o;
+  return WebOrigin(url, &o) && !TheSettings().trustedOrigin.empty() && o == TheSettings().trustedOrigin;
 }
 
 }  // namespace wke

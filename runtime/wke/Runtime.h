@@ -19,9 +19,15 @@ struct FetchResult {
   int status = 0;
   std::string body;
   std::wstring finalUrl;
+  bool finalUrlKnown = false;  // finalUrl is where the body came from, read whole
   std::wstring contentType;
   std::wstring error;
 };
+
+// "scheme://host[:port]" of an http(s) URL as WinINet, the fetcher, reads it (lower case,
+// default port dropped). False, and no origin, for URLs with user info, a backslash in the
+// authority or control characters, and for what WinINet cannot parse.
+bool WebOrigin(const std::wstring& url, std::wstring* origin);
 
 struct BoundFunction {
   std::string name;
@@ -50,6 +56,7 @@ class Runtime {
   static void SetLog(wkeLogCallback cb, void* param);
   static std::vector<BoundFunction>& Bound();
   static void SetTrustedOrigin(const std::wstring& origin);
+  // Local files of the application folder's "webpage\" and pages of the trusted origin.
   bool IsTrusted(const std::wstring& url) const;
   const std::wstring& AppFolder() const { return m_appFolder; }
 
@@ -64,6 +71,7 @@ class Runtime {
   void Drain();
   std::unique_ptr<Impl> m_impl;
   std::wstring m_appFolder;
+  std::wstring m_trustedFolder;  // m_appFolder + "webpage\"
   std::vector<wkeViewObject*> m_views;
 };
 

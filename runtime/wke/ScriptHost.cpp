@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "duktape.h"
+#include "runtime/wke/ApiGuard.h"
 #include "runtime/wke/Css.h"
 #include "runtime/wke/Dom.h"
 #include "runtime/wke/Runtime.h"
@@ -678,7 +679,7 @@ static bool ArgIndex(jsExecState es, jsValue v, int& idx) {
   return idx >= 0 && idx < s->argc;
 }
 
-WKE_API int __cdecl jsToInt(jsExecState es, jsValue v) {
+static int ToInt(jsExecState es, jsValue v) {
   if ((v & wke::kTagMask) == wke::kTagInt) return (int)(v & 0xFFFFFFFF);
   int i;
   if (!ArgIndex(es, v, i)) return 0;
@@ -697,7 +698,11 @@ WKE_API int __cdecl jsToInt(jsExecState es, jsValue v) {
   return (int)d;
 }
 
-WKE_API bool __cdecl jsToBoolean(jsExecState es, jsValue v) {
+WKE_API int __cdecl jsToInt(jsExecState es, jsValue v) {
+  return wke::Guarded("jsToInt", 0, [&] { return ToInt(es, v); });
+}
+
+static bool ToBoolean(jsExecState es, jsValue v) {
   if ((v & wke::kTagMask) == wke::kTagInt) return (v & 0xFFFFFFFF) != 0;
   int i;
   if (!ArgIndex(es, v, i)) return false;
@@ -709,7 +714,11 @@ WKE_API bool __cdecl jsToBoolean(jsExecState es, jsValue v) {
   return b;
 }
 
-WKE_API const wchar_t* __cdecl jsToStringW(jsExecState es, jsValue v) {
+WKE_API bool __cdecl jsToBoolean(jsExecState es, jsValue v) {
+  return wke::Guarded("jsToBoolean", false, [&] { return ToBoolean(es, v); });
+}
+
+static const wchar_t* ToStringW(jsExecState es, jsValue v) {
   auto* s = static_cast<ExecState*>(es);
   if (!s) return L"";
   if ((v & wke::kTagMask) == wke::kTagInt) {
@@ -736,6 +745,10 @@ WKE_API const wchar_t* __cdecl jsToStringW(jsExecState es, jsValue v) {
   }
   s->texts.push_back(std::move(text));
   return s->texts.back().c_str();
+}
+
+WKE_API const wchar_t* __cdecl jsToStringW(jsExecState es, jsValue v) {
+  return wke::Guarded<const wchar_t*>("jsToStringW", L"", [&] { return ToStringW(es, v); });
 }
 
 namespace wke {

@@ -150,22 +150,6 @@ std::wstring ResolveUrl(const std::wstring& base, const std::wstring& refIn) {
   return prefix + NormalizePath(path) + query;
 }
 
-std::wstring UrlOrigin(const std::wstring& url) {
-  std::wstring scheme = UrlScheme(url);
-  if (scheme != L"http" && scheme != L"https") return {};
-  size_t start = scheme.size() + 3;
-  if (url.compare(scheme.size(), 3, L"://") != 0) return {};
-  size_t end = url.find_first_of(L"/?#", start);
-  std::wstring auth = ToLower(url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-  size_t at = auth.rfind(L'@');
-  if (at != std::wstring::npos) auth = auth.substr(at + 1);  // user info is no part of the origin
-  if (scheme == L"http" && auth.size() > 3 && auth.compare(auth.size() - 3, 3, L":80") == 0)
-    auth.resize(auth.size() - 3);
-  if (scheme == L"https" && auth.size() > 4 && auth.compare(auth.size() - 4, 4, L":443") == 0)
-    auth.resize(auth.size() - 4);
-  return scheme + L"://" + auth;
-}
-
 std::wstring FilePathToUrl(const std::wstring& path) {
   std::wstring p = path;
   std::replace(p.begin(), p.end(), L'\\', L'/');
@@ -188,9 +172,17 @@ std::wstring FilePathToUrl(const std::wstring& path) {
 std::wstring FileUrlToPath(const std::wstring& url) {
   if (UrlScheme(url) != L"file") return {};
   std::wstring rest = url.substr(5);
-  while (!rest.empty() && rest[0] == L'/') rest.erase(0, 1);
   size_t cut = rest.find_first_of(L"?#");
   if (cut != std::wstring::npos) rest.resize(cut);
+  // "file:///C:/..." and "file:/C:/...": a drive and nothing before it. A host
+  // ("file://server/share") or a path without a drive ("file:////server/share") names a share
+  // on another machine, or a path the current folder decides: refused.
+  if (rest.compare(0, 3, L"///") == 0)
+    rest.erase(0, 3);
+  else if (rest.compare(0, 2, L"//") == 0)
+    return {};
+  else if (rest.compare(0, 1, L"/") == 0)
+    rest.erase(0, 1);
   std::string bytes;
   std::wstring out;
   for (size_t i = 0; i < rest.size(); ++i) {
@@ -206,6 +198,12 @@ std::wstring FileUrlToPath(const std::wstring& url) {
     out += rest[i] == L'/' ? L'\\' : rest[i];
   }
   if (!bytes.empty()) out += Utf8ToWide(bytes);
+  // Decoded, the path must still start with a drive: "%5C%5Cserver" is a share too.
+  bool drive = out.size() >= 3 && ((out[0] >= L'A' && out[0] <= L'Z') || (out[0] >= L'a' && out[0] <= L'z')) &&
+               out[1] == L':' && out[2] == L'\\';
+  if (!drive) return {};
+  for (wchar_t c : out)
+    if (c < 0x20 || c == 0x7F) return {};
   return out;
 }
 

@@ -19,12 +19,11 @@ bool IsSpace(wchar_t c);
 
 // URLs: absolute ones are "scheme://host[:port]/path?query#fragment" or "file:///C:/...".
 std::wstring ResolveUrl(const std::wstring& base, const std::wstring& ref);
-// "scheme://host:port" in lower case with the default port dropped; empty for file: URLs.
-std::wstring UrlOrigin(const std::wstring& url);
 std::wstring UrlScheme(const std::wstring& url);
 std::wstring StripFragment(const std::wstring& url);
 std::wstring FilePathToUrl(const std::wstring& path);
-// The local path of a file: URL with %xx decoded, empty for other URLs.
+// The local path of a file: URL with %xx decoded ("C:\..."); empty for other URLs, and for
+// file: URLs with a host or without a drive (shares on other machines).
 std::wstring FileUrlToPath(const std::wstring& url);
 
 }  // namespace wke

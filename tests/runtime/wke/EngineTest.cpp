@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 
 #include "runtime/wke/Css.h"
 #include "runtime/wke/Dom.h"
 #include "runtime/wke/FontCache.h"
 #include "runtime/wke/Layout.h"
+#include "runtime/wke/Runtime.h"
 #include "runtime/wke/Style.h"
 #include "runtime/wke/Text.h"
 
@@ -73,11 +76,83 @@ TEST(Text, ResolvesUrlsAndOrigins) {
       {L"http://h/", L"https://other/p", L"https://other/p"},
   };
   for (auto& c : cases) EXPECT_EQ(ResolveUrl(c.base, c.ref), c.out) << c.ref;
-  EXPECT_EQ(UrlOrigin(L"HTTP://Example.COM:80/x"), L"http://example.com");
-  EXPECT_EQ(UrlOrigin(L"http://127.0.0.1:8790/home/index.html"), L"http://127.0.0.1:8790");
-  EXPECT_EQ(UrlOrigin(L"http://user@127.0.0.1:8790@evil.example/"), L"http://evil.example");
-  EXPECT_EQ(UrlOrigin(L"file:///C:/x.html"), L"");
-  EXPECT_EQ(FileUrlToPath(L"file:///C:/a%20b/%E4%B8%AD.html?x"), L"C:\\a b\\中.html");
+}
+
+TEST(Text, OriginsAsTheFetcherReadsThemAndAddressesWithUserInfoOrBackslashesRefused) {
+  struct Case {
+    const wchar_t* url;
+    const wchar_t* origin;  // null: refused
+  } cases[] = {
+      {L"HTTP://Example.COM:80/x", L"http://example.com"},
+      {L"http://127.0.0.1:8790/home/index.html", L"http://127.0.0.1:8790"},
+      {L"https://h:443/", L"https://h"},
+      {L"https://h:8443/a?b#c", L"https://h:8443"},
+      {L"http://127.0.0.1:8790/p@q", L"http://127.0.0.1:8790"},  // "@" in the path is no user info
+      {L"http://user@127.0.0.1:8790/", nullptr},
+      {L"http://u:p@127.0.0.1:8790/", nullptr},
+      {L"http://user@127.0.0.1:8790@evil.example/", nullptr},
+      {L"http://127.0.0.1:8790\\@evil.example/", nullptr},
+      {L"http://evil.example\\.127.0.0.1:8790/", nullptr},
+      {L"http://127.0.0.1:8790/a\tb", nullptr},
+      {L"http://127.0.0.1:8790/a\x01", nullptr},
+      {L"http://127.0.0.1\r\n:8790/", nullptr},
+      {L"http:///x", nullptr},
+      {L"file:///C:/x.html", nullptr},
+      {L"ftp://h/x", nullptr},
+  };
+  for (auto& c : cases) {
+    std::wstring origin = L"untouched";
+    EXPECT_EQ(WebOrigin(c.url, &origin), c.origin != nullptr) << c.url;
+    EXPECT_EQ(origin, c.origin ? c.origin : L"") << c.url;
+  }
+}
+
+TEST(Text, FileUrlsNeedADriveAndNoHost) {
+  struct Case {
+    const wchar_t* url;
+    const wchar_t* path;  // empty: refused
+  } cases[] = {
+      {L"file:///C:/a%20b/%E4%B8%AD.html?x", L"C:\\a b\\中.html"},
+      {L"file:/C:/x.html", L"C:\\x.html"},
+      {L"file:///c:/dir/x.html#top", L"c:\\dir\\x.html"},
+      {L"file://server/share/x.html", L""},
+      {L"file://C:/x.html", L""},  // "C:" in the host's place
+      {L"file:////server/share/x.html", L""},
+      {L"file://///server/share/x.html", L""},
+      {L"file:///%5C%5Cserver%5Cshare%5Cx.html", L""},
+      {L"file:///\\\\server\\share\\x.html", L""},
+      {L"file:///C:x.html", L""},  // relative to the drive's current folder
+      {L"file:///x.html", L""},
+      {L"file:webpage/x.html", L""},
+      {L"file:///C:/a%0Ab.html", L""},
+      {L"http://h/x.html", L""},
+  };
+  for (auto& c : cases) EXPECT_EQ(FileUrlToPath(c.url), c.path) << c.url;
+}
+
+TEST(Fonts, APageAskingForEverMoreSizesGetsNoMoreThanTheBoundOfFonts) {
+  FontCache fonts;
+  std::set<HFONT> made;
+  ComputedStyle st;
+  for (int px = 1; px <= 400; ++px) {
+    st.fontSize = (float)px;
+    st.italic = px % 2 == 0;
+    const FontInfo& f = fonts.Get(st);
+    ASSERT_NE(f.font, nullptr);
+    made.insert(f.font);
+  }
+  EXPECT_LE(made.size(), FontCache::kMaxFonts);
+  // Past the bound a request gets the nearest font the page has.
+  st.fontSize = 30;
+  st.italic = false;
+  const FontInfo& near30 = fonts.Get(st);
+  EXPECT_FALSE(near30.italic);
+  EXPECT_LE(std::abs(near30.pixelSize - 30), 2);
+  // Family lists are remembered up to their own bound.
+  for (int i = 0; i < 1000; ++i) {
+    st.fontFamily = L"NoSuchFace" + std::to_wstring(i) + L", sans-serif";
+    EXPECT_NE(fonts.Get(st).font, nullptr);
+  }
 }
 
 // A document with its styles computed and laid out at a width.

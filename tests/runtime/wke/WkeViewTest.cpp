@@ -253,16 +253,33 @@ TEST_F(WkeBridge, TrustedPageCallsBoundFunctionWithEachArgumentKind) {
   EXPECT_EQ(g_probe.missingText, L"undefined");
 }
 
-TEST_F(WkeBridge, OnlyTrustedOriginsAndAppFolderFilesSeeBoundFunctions) {
+TEST_F(WkeBridge, OnlyTrustedOriginsAndTheProgramsOwnPagesSeeBoundFunctions) {
+  // A final address longer than 2048 characters (yet short enough for the system to follow):
+  // it must be read whole, not left as the requested (trusted) address.
+  std::wstring longForeign = kForeignBase + L"bridge.html?pad=";
+  longForeign += std::wstring(2065 - longForeign.size(), L'x');
+  std::wstring exeSlashes = ExeFolder();
+  for (auto& c : exeSlashes)
+    if (c == L'\\') c = L'/';
   struct Case {
     std::wstring url;
     bool file;
     bool sees;
   } cases[] = {
+      {kBase + L"bridge.html", false, true},
       {kForeignBase + L"bridge.html", false, false},  // same server, other host name: other origin
       {kBase + L"redirect?to=" + kForeignBase + L"bridge.html", false, false},  // ends on a foreign origin
-      {ExeFolder() + L"wke-pages\\bridge.html", true, true},
+      {kBase + L"redirect?to=" + longForeign, false, false},
+      // User info is no part of the origin for some parsers and all of it for others: refused.
+      {L"http://visitor@127.0.0.1:" WKE_TEST_PORT_TEXT L"/bridge.html", false, false},
+      {ExeFolder() + L"webpage\\bridge.html", true, true},
+      {ExeFolder() + L"wke-pages\\bridge.html", true, false},        // the application folder, not its pages
       {ExeFolder() + L"..\\wke-outside\\bridge.html", true, false},  // outside the application folder
+      {ExeFolder() + L"webpage\\..\\wke-pages\\bridge.html", true, false},
+      // Shares and hosts: read as paths relative to the current folder they would land in it.
+      {L"file:////webpage/bridge.html", false, false},
+      {L"file://webpage/bridge.html", false, false},
+      {L"file:///" + exeSlashes + L"webpage/bridge.html", false, true},
   };
   for (auto& c : cases) {
     g_probe = ProbeCall();
@@ -270,9 +287,11 @@ TEST_F(WkeBridge, OnlyTrustedOriginsAndAppFolderFilesSeeBoundFunctions) {
       wkeLoadFile(view, c.url.c_str());
     else
       wkeLoadURL(view, c.url.c_str());
-    ASSERT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view); })) << c.url.c_str();
-    EXPECT_EQ(Title().substr(0, 8), c.sees ? L"function" : L"undefine") << c.url.c_str();
-    EXPECT_EQ(g_probe.calls, c.sees ? 2 : 0);
+    ASSERT_TRUE(PumpUntil([&] { return wkeIsLoadComplete(view); })) << c.url.substr(0, 200).c_str();
+    // A page that sees no native functions titles itself "undefined..."; one refused shows the
+    // error page.
+    EXPECT_EQ(Title().substr(0, 8) == L"function", c.sees) << c.url.substr(0, 200).c_str() << ": " << Title().c_str();
+    EXPECT_EQ(g_probe.calls, c.sees ? 2 : 0) << c.url.substr(0, 200).c_str();
   }
 }
 
@@ -336,7 +355,7 @@ TEST_F(WkeView, WheelScrollsWithinTheContent) {
 
 TEST_F(WkeView, NetworkPagesCannotOpenLocalFiles) {
   ASSERT_TRUE(LoadAndWait(kBase + L"link1.html"));
-  std::wstring local = L"location.href = 'file:///" + ExeFolder() + L"wke-pages/bridge.html'";
+  std::wstring local = L"location.href = 'file:///" + ExeFolder() + L"webpage/bridge.html'";
   for (auto& c : local)
     if (c == L'\\') c = L'/';
   EXPECT_TRUE(wkeRunScript(view, local.c_str()));
