@@ -561,6 +561,10 @@ Gdiplus::Bitmap* DuiSystem::LoadSkinImage(const CString& path, BOOL) {
   std::wstring exeFolder = LowerText(GetExePath());
   std::vector<CString> files;
   if (IsAbsolutePath(path)) {
+    // "\icons\x.png", as the program names the icons it stores, lies under the executable's
+    // folder; only then is it taken from the drive's root.
+    if (path.GetLength() > 1 && (path[0] == L'\\' || path[0] == L'/') && path[1] != L'\\' && path[1] != L'/')
+      files.push_back(GetExePath() + CString(path.GetString() + 1));
     files.push_back(path);
   } else {
     files.push_back(GetExePath() + path);
