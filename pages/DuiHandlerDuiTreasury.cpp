@@ -1,9 +1,123 @@
-// CDuiHandlerDuiTreasury: the page's dispatch of control messages. The operations behind the table are
-// placeholders that answer 0 (not handled) until the page's lists and downloads are built.
+// CDuiHandlerDuiTreasury: the catalogue page. Everything here runs on the UI thread (control
+// messages and toolkit timer ticks), except OnTreasuryInstallDone, which the companion library
+// calls on its worker thread and which only posts the reload to a window of the UI thread.
+//
+// ---- dispatch
+// ---- page fills and paging
+// ---- category strip and sort order
+// ---- rows
+// ---- downloads and installs
 #include "pages/DuiHandlerDuiTreasury.h"
 
+#include <atomic>
+#include <cwchar>
+#include <memory>
+
+#include "controls/GridRowFields.h"
+#include "download/DownManager.h"
+#include "pages/DuiHandlerMain.h"
 #include "pages/HandlerTrace.h"
+#include "pages/InstallerPath.h"
 #include "pages/PageDispatch.h"
+#include "pages/SoftDownloadItem.h"
+#include "platform/Companion.h"
+#include "platform/OrvLog.h"
+#include "platform/toolkit/DuiComboBox.h"
+#include "platform/toolkit/DuiGridCtrl.h"
+#include "platform/toolkit/DuiTabCtrl.h"
+#include "platform/toolkit/DuiText.h"
+#include "src/OtherFun.h"
+
+CDuiHandlerDuiTreasury* g_TreasuryHandler = nullptr;
+
+namespace {
+
+constexpr int kPageSize = 20;
+constexpr int kPageButtons = 10;
+constexpr int kStripGroup = 11;  // category tabs shown at a time
+constexpr int kActionColumn = 4;
+constexpr UINT kProgressInterval = 200;
+constexpr Gdiplus::ARGB kCountMarkColour = 0xFF00FF00;
+constexpr int kNoRunningDownload = 7;
+constexpr UINT kReloadMessage = WM_APP + 2;
+constexpr const wchar_t* kReloadWindowClass = L"VandrelTreasuryReload";
+constexpr const wchar_t* kFallbackIcon = L"skins\\icon\\vandrel.png";
+constexpr const wchar_t* kButtonPos = L"-103, 20, -13, 52";
+
+// The window of the UI thread that takes the install-done reloads; read by the worker thread.
+std::atomic<HWND> g_reloadWindow{nullptr};
+
+LRESULT CALLBACK ReloadWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kReloadMessage) {
+    if (g_TreasuryHandler) g_TreasuryHandler->ReloadFirstPage();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+HWND CreateReloadWindow() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &ReloadWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kReloadWindowClass;
+  RegisterClassW(&wc);  // fails harmlessly when the class exists already
+  return CreateWindowExW(0, kReloadWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+// The decimal integer at the start of the text; 0 when it does not start with a digit.
+int LeadingNumber(const CString& text) {
+  int value = 0;
+  for (int i = 0; i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+    value = value * 10 + (text[i] - L'0');
+  return value;
+}
+
+// A record's text field: up to its terminator, never past the room it has.
+CString RecordText(const wchar_t* field, size_t room) {
+  size_t length = wcsnlen(field, room);
+  std::wstring text(field, length);
+  return CString(text.c_str());
+}
+
+// Pages of a category: one for up to 20 packages (the count taken as unsigned), else one per
+// 20 begun.
+unsigned PagesOf(unsigned count) { return count <= kPageSize ? 1u : count / kPageSize + (count % kPageSize ? 1u : 0u); }
+
+CString NumberText(int value) {
+  CString text;
+  text.Format(L"%d", value);
+  return text;
+}
+
+CControlBase* CreateRowControl(const wchar_t* tag, const wchar_t* name, const wchar_t* pos, const wchar_t* image,
+                               BOOL hidden, BOOL mouseDown) {
+  CControlBase* control = DuiSystem::CreateControlByTag(tag, nullptr, nullptr);
+  if (!control) return nullptr;
+  if (hidden) control->SetHidden(TRUE);
+  if (auto* font = dynamic_cast<CControlBaseFont*>(control); font && image) {
+    font->SetImageCount(3);
+    font->SetImage(image);
+  }
+  if (name) control->SetName(name);
+  control->SetPos(pos, FALSE);
+  if (mouseDown) control->EnableEventNotify(L"mouseldown");
+  return control;
+}
+
+}  // namespace
+
+CDuiHandlerDuiTreasury::CDuiHandlerDuiTreasury() {
+  g_TreasuryHandler = this;
+  if (!g_reloadWindow.load()) g_reloadWindow = CreateReloadWindow();
+}
+
+CDuiHandlerDuiTreasury::~CDuiHandlerDuiTreasury() {
+  if (g_TreasuryHandler != this) return;
+  g_TreasuryHandler = nullptr;
+  if (HWND window = g_reloadWindow.exchange(nullptr)) DestroyWindow(window);
+}
+
+// ---- dispatch
 
 BOOL CDuiHandlerDuiTreasury::OnInit() { return TRUE; }
 
@@ -39,18 +153,526 @@ LRESULT CDuiHandlerDuiTreasury::OnDuiMessage(UINT uID, CString name, UINT msg, W
   return DispatchByTable(this, table, uID, name, msg, wParam, lParam);
 }
 
-void CDuiHandlerDuiTreasury::OnTimer(UINT /*timerId*/, CString /*timerName*/) {}
+// ---- page fills and paging
 
-LRESULT CDuiHandlerDuiTreasury::OnSortChanged(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::StartDownload(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnOpenSoft(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnSetupDownloaded(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnPauseDownload(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnResumeDownload(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnDeleteDownload(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnCategorySelected(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnCategoryStripNext(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnCategoryStripPrev(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnNextPageGroup(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnPrevPageGroup(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
-LRESULT CDuiHandlerDuiTreasury::OnPageButton(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
+CDuiGridCtrl* CDuiHandlerDuiTreasury::FindGridInPage(CControlBase* page) {
+  return CDuiHandlerMain::FindGridInPage(page);
+}
+
+CDuiGridCtrl* CDuiHandlerDuiTreasury::GetCurrentGrid() {
+  auto* strip = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.controls"));
+  if (!strip) return nullptr;
+  TabItem* item = strip->GetTabItem(strip->GetSelectedIndex());
+  return item ? FindGridInPage(item->pControl) : nullptr;
+}
+
+LRESULT CDuiHandlerDuiTreasury::FillPage(FillKind kind, WPARAM tabIndex, const CString& buttonName) {
+  SoftQuery query{};
+  auto result = std::make_unique<SoftQueryResult>();  // zero-filled: untouched, it shows no rows
+  auto* strip = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.controls"));
+  TabItem* item = nullptr;
+  if (strip)
+    item =
+        strip->GetTabItem(kind == FillKind::kCategorySelected ? static_cast<int>(tabIndex) : strip->GetSelectedIndex());
+  CString description, countText;
+  if (item) {
+    int first = 0;
+    if (kind == FillKind::kPageButton) {
+      auto* button = dynamic_cast<CControlBaseFont*>(FindControl(buttonName));
+      if (!button) return 0;
+      first = (LeadingNumber(button->GetTitle()) - 1) * kPageSize;
+    }
+    query.mode = kQueryByCategory;
+    query.first = first;
+    query.count = kPageSize;
+    query.list = kListCatalogue;
+    query.id = item->nItemData1;
+    query.sort = m_sortOrder;
+    description.Format(L"%s%s%d%s", item->strTitle.GetString(), L"共", item->nItemData2, L"款软件");
+    countText.Format(L"%d", item->nItemData2);
+  }
+  if (kind != FillKind::kPageButton) {
+    if (item) ResetPageButtons(item);
+    if (auto* describe = dynamic_cast<CDuiText*>(FindControl(L"describe"))) {
+      describe->SetTitle(description);
+      describe->SetMarkText(countText, kCountMarkColour, 0);
+    }
+  }
+
+  CDuiGridCtrl* grid = GetCurrentGrid();
+  if (!grid) return 1;
+  if (!CompanionLibrary::Get().QuerySoftList(&query, result.get()))
+    Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"获取软件信息失败");
+  const unsigned count = static_cast<unsigned>(result->count) > static_cast<unsigned>(kPageSize)
+                             ? static_cast<unsigned>(kPageSize)
+                             : static_cast<unsigned>(result->count);
+  grid->DeleteAllRows();
+  const bool timed = kind != FillKind::kPageButton;
+  const DWORD started = timed ? GetTickCount() : 0;
+  const SetupRule rule = kind == FillKind::kPageButton ? SetupRule::kWhenPresent : SetupRule::kUnlessInstalled;
+  // Once a fill: every row looks for its icon and its installer in the same folders.
+  RowFolders folders;
+  folders.downloads = ReadSettingDownLoadPath();
+  wchar_t moduleDir[MAX_PATH] = {};
+  GetModuleDir(moduleDir);
+  folders.module = moduleDir;
+  for (unsigned i = 0; i < count; ++i) BuildRow(grid, result->records[i], static_cast<int>(i), rule, folders);
+  if (kind == FillKind::kPageButton)
+    grid->UpdateControl(TRUE, FALSE);
+  else if (kind == FillKind::kReload)
+    grid->UpdateControl(FALSE, FALSE);
+  if (timed)
+    Warn("Vandrel", "[%s(%d)] %S Time[%d]", __FILE__, __LINE__, L"绘制图片",
+         static_cast<int>(GetTickCount() - started));
+  return 1;
+}
+
+// LRESULT OnCategorySelected("tabctrl.controls", wParam = the new tab): its first page. 1.
+LRESULT CDuiHandlerDuiTreasury::OnCategorySelected(UINT, CString, UINT, WPARAM wParam, LPARAM) {
+  return FillPage(FillKind::kCategorySelected, wParam, L"");
+}
+
+// LRESULT OnPageButton("1".."10", title = page number): that page. 1, or 0 without the button.
+LRESULT CDuiHandlerDuiTreasury::OnPageButton(UINT, CString name, UINT, WPARAM, LPARAM) {
+  return FillPage(FillKind::kPageButton, 0, name);
+}
+
+void CDuiHandlerDuiTreasury::ReloadFirstPage() { FillPage(FillKind::kReload, 0, L""); }
+
+void CDuiHandlerDuiTreasury::ResetPageButtons(TabItem* item) {
+  if (!item) return;
+  const unsigned pages = PagesOf(static_cast<unsigned>(item->nItemData2));
+  if (CControlBase* up = FindControl(L"soft.pageup")) up->SetHidden(TRUE);
+  for (int k = 1; k <= kPageButtons; ++k) {
+    auto* button = dynamic_cast<CControlBaseFont*>(FindControl(NumberText(k)));
+    if (!button) continue;
+    button->SetTitle(NumberText(k));
+    button->SetHidden(static_cast<unsigned>(k) > pages);
+  }
+  if (CControlBase* down = FindControl(L"soft.pagedown")) down->SetHidden(pages <= kPageButtons);
+}
+
+// LRESULT OnNextPageGroup("soft.pagedown"): the page buttons step ten pages forward. 1.
+LRESULT CDuiHandlerDuiTreasury::OnNextPageGroup(UINT, CString, UINT, WPARAM, LPARAM) {
+  auto* strip = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.controls"));
+  TabItem* item = strip ? strip->GetTabItem(strip->GetSelectedIndex()) : nullptr;
+  auto* last = dynamic_cast<CControlBaseFont*>(FindControl(L"10"));
+  if (!item || !last) return 1;
+  const int base = LeadingNumber(last->GetTitle());
+  const int rest = item->nItemData2 - base * kPageSize;
+  const int pages = rest <= kPageSize ? 1 : rest / kPageSize + (rest % kPageSize ? 1 : 0);
+  if (CControlBase* up = FindControl(L"soft.pageup")) up->SetHidden(FALSE);
+  for (int k = 1; k <= kPageButtons; ++k) {
+    auto* button = dynamic_cast<CControlBaseFont*>(FindControl(NumberText(k)));
+    if (!button) continue;
+    if (k > pages) {
+      button->SetHidden(TRUE);  // its title stays
+    } else {
+      button->SetTitle(NumberText(base + k));
+      button->SetHidden(FALSE);
+    }
+  }
+  if (CControlBase* down = FindControl(L"soft.pagedown")) down->SetHidden(pages <= kPageButtons);
+  return 1;
+}
+
+// LRESULT OnPrevPageGroup("soft.pageup"): the page buttons step ten pages back. 1.
+LRESULT CDuiHandlerDuiTreasury::OnPrevPageGroup(UINT, CString, UINT, WPARAM, LPARAM) {
+  auto* strip = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.controls"));
+  TabItem* item = strip ? strip->GetTabItem(strip->GetSelectedIndex()) : nullptr;
+  auto* first = dynamic_cast<CControlBaseFont*>(FindControl(L"1"));
+  if (!item || !first) return 1;
+  const int c = LeadingNumber(first->GetTitle());
+  if (CControlBase* up = FindControl(L"soft.pageup")) up->SetHidden(c == kPageButtons + 1);
+  for (int k = 1; k <= kPageButtons; ++k) {
+    auto* button = dynamic_cast<CControlBaseFont*>(FindControl(NumberText(k)));
+    if (!button) continue;
+    button->SetTitle(NumberText(c - (kPageButtons + 1) + k));
+    button->SetHidden(FALSE);
+  }
+  if (CControlBase* down = FindControl(L"soft.pagedown")) down->SetHidden(FALSE);
+  return 1;
+}
+
+// ---- category strip and sort order
+
+// LRESULT OnCategoryStripNext("button.pagedown"): the next eleven category tabs. 1.
+LRESULT CDuiHandlerDuiTreasury::OnCategoryStripNext(UINT, CString, UINT, WPARAM, LPARAM) {
+  auto* strip = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.controls"));
+  if (!strip) return 1;
+  const int count = strip->GetTabCount();
+  int first = 0;
+  for (int i = 0; i < count; ++i)
+    if (strip->IsTabVisible(i)) {
+      first = i;
+      break;
+    }
+  if (count - first > kStripGroup)
+    for (int i = first; i < first + kStripGroup; ++i) strip->SetTabVisible(i, FALSE);
+  return 1;
+}
+
+// LRESULT OnCategoryStripPrev("button.pageup"): the eleven category tabs before the first shown. 1.
+LRESULT CDuiHandlerDuiTreasury::OnCategoryStripPrev(UINT, CString, UINT, WPARAM, LPARAM) {
+  auto* strip = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.controls"));
+  if (!strip) return 1;
+  const int count = strip->GetTabCount();
+  int first = -1;
+  for (int i = 0; i < count && first < 0; ++i)
+    if (strip->IsTabVisible(i)) first = i;
+  if (first > 0)
+    for (int i = first - kStripGroup; i < first; ++i) strip->SetTabVisible(i, TRUE);
+  return 1;
+}
+
+// LRESULT OnSortChanged("combobox.sort"): value "1" or "2" the first two orders, any other the
+// third; the selected category's first page again. 1.
+LRESULT CDuiHandlerDuiTreasury::OnSortChanged(UINT, CString, UINT, WPARAM, LPARAM) {
+  auto* combo = dynamic_cast<CDuiComboBox*>(FindControl(L"combobox.sort"));
+  if (!FindControl(L"tabctrl.controls") || !combo) return 1;
+  const CString value = combo->GetComboValue();
+  m_sortOrder = value == L"1" ? kSortByScore : value == L"2" ? kSortByName : kSortByReleaseDate;
+  ReloadFirstPage();
+  return 1;
+}
+
+// ---- rows
+
+void CDuiHandlerDuiTreasury::PlaceScoreImage(CControlBase* image, CDuiGridCtrl* grid, CString& scoreImagePath, int band,
+                                             int row) {
+  if (!image || !grid) return;
+  scoreImagePath.Format(L"skins\\Vandrel\\point\\Score_%d.png", band);
+  if (auto* font = dynamic_cast<CControlBaseFont*>(image)) {
+    font->SetImageCount(1);
+    font->SetImage(scoreImagePath);
+  }
+  image->SetName(L"Point");
+  image->SetPos(L"30, 30, 92, 43", FALSE);
+  grid->SetSubItemControl(row, 2, image);
+}
+
+void CDuiHandlerDuiTreasury::BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule,
+                                      const RowFolders& folders) {
+  const CString name = RecordText(record.name, 680);
+  const CString url = RecordText(record.downloadUrl, 128);
+  const CString description = RecordText(record.description, 1024);
+  const CString iconPath = RecordText(record.iconPath, 520);
+
+  // The icon lies under the executable's folder; the record's path begins with its separator.
+  const CString iconText = LocalFileExists(folders.module + iconPath) ? iconPath : CString(kFallbackIcon);
+
+  const double sizeMb = static_cast<double>(record.size) * (1.0 / 1024) * (1.0 / 1024);
+  const double score = record.score / 10.0;
+  const int band = record.score / 10;
+  int state = CompanionLibrary::Get().GetSoftState(record.softId);
+
+  CString rowId, sizeText, scoreText, softIdText;
+  rowId.Format(L"id_%d_%d", index, record.softId);
+  sizeText.Format(L"%.1f MB", sizeMb);
+  scoreText.Format(L"%.1f 分", score);
+  const int row = grid->InsertRow(-1, rowId, -1, 0, iconText, -1, L"", -1, 0);
+  softIdText.Format(L"%d", record.softId);
+
+  grid->SetSubItem(row, 0, name, description, TRUE);
+  grid->SetSubItem(row, 1, sizeText, L"", FALSE);
+  grid->SetRowUrl(url, row);
+  grid->SetRowValue(record.packageKey, row);
+  grid->SetRowIconPath(iconText, row);
+  grid->SetRowSizeText(sizeText, row);
+  grid->SetRowScoreText(scoreText, row);
+  grid->SetRowDescription(description, row);
+  grid->SetRowSoftId(softIdText, row);
+
+  CString scoreImagePath;
+  PlaceScoreImage(DuiSystem::CreateControlByTag(L"img", nullptr, nullptr), grid, scoreImagePath, band, row);
+  grid->SetRowScoreImage(scoreImagePath, row);
+  grid->SetSubItem(row, 3, scoreText, L"", FALSE);
+
+  CString installerPath;
+  const BOOL present = MakeInstallerPath(folders.downloads, BuildDownloadFileName(url, name), installerPath) &&
+                       LocalFileExists(installerPath);
+  if (present && (rule == SetupRule::kWhenPresent || (state != kRowInstalled && state != kRowUpdatable)))
+    state = kRowInstallerReady;
+
+  const wchar_t* actionName = nullptr;
+  const wchar_t* actionImage = nullptr;
+  switch (state) {
+    case kRowInstalled:
+      actionName = L"OpenSoft";
+      actionImage = L"skins\\Vandrel\\default\\OPEN_SOFT.png";
+      break;
+    case kRowUpdatable:
+      actionName = L"UpdateSoft";
+      actionImage = L"skins\\Vandrel\\default\\SOFT_UPDATE.png";
+      break;
+    case kRowNotInstalled:
+      actionName = L"SetupSoft";
+      actionImage = L"skins\\Vandrel\\default\\ONE_KEY_SETUP.png";
+      break;
+    case kRowInstallerReady:
+      actionName = L"Setup";
+      actionImage = L"skins\\Vandrel\\default\\SETUP_VNDL.png";
+      break;
+    default:  // a state the page does not know: a button without name or image, which nothing answers
+      break;
+  }
+  struct Part {
+    const wchar_t* tag;
+    const wchar_t* name;
+    const wchar_t* pos;
+    const wchar_t* image;
+    BOOL hidden;
+    BOOL mouseDown;
+  };
+  const Part parts[] = {
+      {L"button", actionName, kButtonPos, actionImage, FALSE, TRUE},
+      {L"button", L"StartUpdate", L"98, 28, 114, 44", L"skins\\Vandrel\\default\\VNDL_BEGIN.png", TRUE, TRUE},
+      {L"button", L"DelUpdate", L"144, 28, 160, 44", L"skins\\Vandrel\\default\\VNDL_DEL.png", TRUE, TRUE},
+      {L"button", L"PauseUpdate", L"98, 28, 114, 44", L"skins\\Vandrel\\default\\VNDL_PAUSE.png", TRUE, TRUE},
+      {L"button", L"Setup", kButtonPos, L"skins\\Vandrel\\default\\SETUP_VNDL.png", TRUE, TRUE},
+      {L"text", nullptr, L"-170, 28, -110, 52", nullptr, TRUE, FALSE},
+  };
+  for (const Part& part : parts) {
+    CControlBase* control = CreateRowControl(part.tag, part.name, part.pos, part.image, part.hidden, part.mouseDown);
+    if (control && part.image == nullptr && part.tag[0] == L'b') {
+      // The unknown state's button keeps three frames and no image, as every row button does.
+      if (auto* font = dynamic_cast<CControlBaseFont*>(control)) font->SetImageCount(3);
+    }
+    if (control) grid->SetSubItemControl(row, kActionColumn, control);
+  }
+}
+
+// ---- downloads and installs
+
+CControlBase* CDuiHandlerDuiTreasury::GetRowControl(CDuiGridCtrl* grid, int row, TreasuryRowControl place) {
+  return grid ? grid->GetSubItemControl(row, kActionColumn, place) : nullptr;
+}
+
+void CDuiHandlerDuiTreasury::ShowRowControl(CDuiGridCtrl* grid, int row, TreasuryRowControl place, BOOL show) {
+  if (CControlBase* control = GetRowControl(grid, row, place)) control->SetHidden(!show);
+}
+
+BOOL CDuiHandlerDuiTreasury::GetPressedRow(PressedRow& pressed) {
+  pressed.grid = GetCurrentGrid();
+  if (!pressed.grid) return FALSE;
+  pressed.index = pressed.grid->GetHotRow();
+  pressed.row = pressed.grid->GetRowRecord(pressed.index);
+  pressed.fields = GetGridRowFields(pressed.row);
+  return pressed.row != nullptr && pressed.fields != nullptr;
+}
+
+void CDuiHandlerDuiTreasury::ShowRowFailure(CDuiGridCtrl* grid, int row, const wchar_t* note) {
+  for (TreasuryRowControl place : {kRowResume, kRowDelete, kRowPause, kRowSetup})
+    ShowRowControl(grid, row, place, FALSE);
+  ShowRowControl(grid, row, kRowAction, TRUE);
+  if (auto* text = dynamic_cast<CControlBaseFont*>(GetRowControl(grid, row, kRowPercent))) {
+    text->SetTitle(note);
+    text->SetHidden(FALSE);
+  }
+  grid->UpdateControl(TRUE, FALSE);
+}
+
+// LRESULT StartDownload("SetupSoft" or "UpdateSoft"): the row's installer into the download
+// folder, the row to its downloading buttons. 1.
+LRESULT CDuiHandlerDuiTreasury::StartDownload(UINT, CString, UINT, WPARAM, LPARAM) {
+  PressedRow pressed;
+  if (!GetPressedRow(pressed)) return 1;
+  auto& [grid, index, row, fields] = pressed;
+  if (CControlBase* action = GetRowControl(grid, index, kRowAction)) {
+    action->SetHidden(TRUE);
+    ShowRowControl(grid, index, kRowPause, TRUE);
+    ShowRowControl(grid, index, kRowDelete, TRUE);
+  }
+  GridItem* nameCell = grid->GetItemRecord(index, 0);
+  const CString url = fields->downloadUrl;
+  char narrowUrl[MAX_PATH] = {};
+  WideToMultiByteBuf(url, narrowUrl, sizeof(narrowUrl), CP_ACP);
+  const CString fileName = BuildDownloadFileName(url, nameCell ? nameCell->strTitle : CString());
+  char narrowName[MAX_PATH] = {};
+  WideToMultiByteBuf(fileName, narrowName, sizeof(narrowName), CP_ACP);
+  const std::string folder = WideToMultiByteString(ReadSettingDownLoadPath(), CP_ACP);
+
+  const int task = g_DownManager.CreateTaskA(narrowUrl, narrowName, folder.c_str());
+  if (task == 0) {
+    // Nothing would ever move in a row left downloading: it goes back to its button instead.
+    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"创建下载任务失败", url.GetString());
+    ShowRowFailure(grid, index, L"下载失败");
+    return 1;
+  }
+  grid->SetRowTaskId(task, index);
+  const int softId = _wtoi(fields->softIdText);
+  m_runningDownloads.push_back({task, row->strId, softId});
+
+  SoftDownloadItem item;
+  item.softId = softId;
+  item.name = fileName.GetString();
+  item.taskHandle = task;
+  item.iconPath = fields->iconPath;
+  item.scoreText = fields->scoreText;
+  item.sizeText = fields->sizeText;
+  item.description = fields->description;
+  item.scoreImagePath = fields->scoreImagePath;
+  item.rowId = row->strId;
+  g_SoftDownloadList.push_back(item);
+
+  if (m_progressTimerId == 0) m_progressTimerId = DuiSystem::AddTimer(kProgressInterval, L"", TRUE);
+  return 1;
+}
+
+// LRESULT OnPauseDownload("PauseUpdate"): the row's task stops; resume is offered. 1.
+LRESULT CDuiHandlerDuiTreasury::OnPauseDownload(UINT, CString, UINT, WPARAM, LPARAM) {
+  PauseOrResume(TRUE);
+  return 1;
+}
+
+// LRESULT OnResumeDownload("StartUpdate"): the row's task goes on; pause is offered. 1.
+LRESULT CDuiHandlerDuiTreasury::OnResumeDownload(UINT, CString, UINT, WPARAM, LPARAM) {
+  PauseOrResume(FALSE);
+  return 1;
+}
+
+void CDuiHandlerDuiTreasury::PauseOrResume(BOOL pause) {
+  PressedRow pressed;
+  if (!GetPressedRow(pressed)) return;
+  auto& [grid, index, row, fields] = pressed;
+  // The manager's answer is not waited for: a refused pause or resume still switches the buttons.
+  if (pause)
+    g_DownManager.StopTask(fields->taskId);
+  else
+    g_DownManager.StartTask(fields->taskId);
+  const TreasuryRowControl shown = pause ? kRowPause : kRowResume;
+  if (CControlBase* button = GetRowControl(grid, index, shown)) {
+    button->SetHidden(TRUE);
+    ShowRowControl(grid, index, pause ? kRowResume : kRowPause, TRUE);
+  }
+}
+
+// LRESULT OnDeleteDownload("DelUpdate"): the task and its temporary file go; the row shows its
+// action button again. 1.
+LRESULT CDuiHandlerDuiTreasury::OnDeleteDownload(UINT, CString, UINT, WPARAM, LPARAM) {
+  PressedRow pressed;
+  if (!GetPressedRow(pressed)) return 1;
+  auto& [grid, index, row, fields] = pressed;
+  const int task = fields->taskId;
+  g_DownManager.StopTask(task);
+  g_DownManager.DeleteTaskAsync(task);
+  if (GetRowControl(grid, index, kRowDelete)) {
+    for (TreasuryRowControl place : {kRowDelete, kRowPause, kRowResume}) ShowRowControl(grid, index, place, FALSE);
+    ShowRowControl(grid, index, kRowAction, TRUE);
+    ShowRowControl(grid, index, kRowPercent, FALSE);
+  }
+  grid->UpdateControl(TRUE, FALSE);
+  return 1;
+}
+
+// LRESULT OnOpenSoft("OpenSoft"): the installed package starts. 1.
+LRESULT CDuiHandlerDuiTreasury::OnOpenSoft(UINT, CString, UINT, WPARAM, LPARAM) {
+  PressedRow pressed;
+  if (!GetPressedRow(pressed)) return 1;
+  auto& [grid, index, row, fields] = pressed;
+  CompanionLibrary::Get().LaunchSoft(fields->packageKey, kLaunchByPackageKey);
+  return 1;
+}
+
+// LRESULT OnSetupDownloaded("Setup"): the installer already in the download folder runs. 1.
+LRESULT CDuiHandlerDuiTreasury::OnSetupDownloaded(UINT, CString, UINT, WPARAM, LPARAM) {
+  PressedRow pressed;
+  if (!GetPressedRow(pressed)) return 1;
+  auto& [grid, index, row, fields] = pressed;
+  GridItem* nameCell = grid->GetItemRecord(index, 0);
+  const CString fileName = BuildDownloadFileName(fields->downloadUrl, nameCell ? nameCell->strTitle : CString());
+  CString path;
+  if (!MakeDownloadedInstallerPath(fileName, path)) {
+    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"安装程序路径超过260个字符，没有运行", fileName.GetString());
+    return 1;
+  }
+  if (LocalFileExists(path)) CompanionLibrary::Get().RunInstaller(path, 0, &OnTreasuryInstallDone);
+  return 1;
+}
+
+BOOL CDuiHandlerDuiTreasury::InstallFinished(const wchar_t* engineFileName) {
+  // The folder goes through the ANSI code page and back, as the engine saw it.
+  char narrow[MAX_PATH] = {};
+  wchar_t folder[MAX_PATH] = {};
+  const CString setting = ReadSettingDownLoadPath();
+  WideToMultiByteBuf(setting, narrow, sizeof(narrow), CP_ACP);
+  AnsiToWideBuf(narrow, folder, MAX_PATH);
+  CString path;
+  if ((!setting.IsEmpty() && folder[0] == L'\0') || !MakeInstallerPath(folder, engineFileName, path)) {
+    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"安装程序路径超过260个字符，没有运行", engineFileName);
+    return FALSE;
+  }
+  CompanionLibrary::Get().RunInstaller(path, 0, &OnTreasuryInstallDone);
+  return TRUE;
+}
+
+void CDuiHandlerDuiTreasury::OnTimer(UINT timerId, CString /*timerName*/) {
+  if (timerId == 0 || timerId != m_progressTimerId) return;
+  CDuiGridCtrl* grid = GetCurrentGrid();
+  for (auto entry = m_runningDownloads.begin(); entry != m_runningDownloads.end();) {
+    XlTaskStatus status;
+    XlPrepareTaskStatus(&status);
+    g_DownManager.QueryTaskInfo(entry->task, &status);
+    const int index = grid ? grid->GetRowIndexById(entry->rowId) : -1;
+    GridRowFields* fields = index >= 0 ? GetGridRowFields(grid->GetRowRecord(index)) : nullptr;
+    if (!fields) {
+      ++entry;  // its row is not shown: looked at again once it is
+      continue;
+    }
+    const double fraction = status.progress;
+    int percent = static_cast<int>(fraction * 100.0);
+    if (percent > 100) percent = 100;
+    if (percent < 0) percent = 0;
+    fields->progressPercent = percent;
+    auto* text = dynamic_cast<CControlBaseFont*>(GetRowControl(grid, index, kRowPercent));
+    if (text) {
+      if (fraction != 0) {
+        CString title;
+        title.Format(L"%d%s", percent, L"%");
+        text->SetTitle(title);
+        text->SetHidden(FALSE);
+      } else {
+        text->SetHidden(TRUE);
+      }
+    }
+    if (status.state == XL_STATE_FAILED) {
+      // The download manager drops the failed task; the row offers its button again.
+      Warn("Vandrel", "[%s(%d)] %S %d", __FILE__, __LINE__, L"下载失败", entry->task);
+      entry = m_runningDownloads.erase(entry);
+      fields->progressPercent = 0;
+      ShowRowFailure(grid, index, L"下载失败");
+      continue;
+    }
+    if (status.state == XL_STATE_FINISHED) {
+      m_runningDownloads.erase(entry);
+      fields->progressPercent = 0;
+      if (text) text->SetHidden(TRUE);
+      const BOOL ran = InstallFinished(status.fileName);
+      if (GetRowControl(grid, index, kRowDelete)) {
+        for (TreasuryRowControl place : {kRowDelete, kRowPause, kRowResume, kRowAction})
+          ShowRowControl(grid, index, place, FALSE);
+        // A path that cannot be run gives the row its action button back, not a "Setup" that fails.
+        ShowRowControl(grid, index, ran ? kRowSetup : kRowAction, TRUE);
+      }
+      break;  // one install a tick; the others on the next ones
+    }
+    ++entry;
+  }
+  if (grid) grid->UpdateControl(TRUE, FALSE);
+}
+
+int CDuiHandlerDuiTreasury::GetDownloadStateBySoftId(int softId) {
+  for (const RunningDownload& entry : m_runningDownloads) {
+    if (entry.softId != softId) continue;
+    XlTaskStatus status;
+    XlPrepareTaskStatus(&status);
+    g_DownManager.QueryTaskInfo(entry.task, &status);
+    return status.state;
+  }
+  return kNoRunningDownload;
+}
+
+int __cdecl OnTreasuryInstallDone(int /*result*/) {
+  if (HWND window = g_reloadWindow.load()) PostMessageW(window, kReloadMessage, 0, 0);
+  return 0;
+}

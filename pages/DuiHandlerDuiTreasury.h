@@ -1,20 +1,56 @@
-// CDuiHandlerDuiTreasury: the handler of the catalogue page "tab.treasury": the category strip, the sort order,
-// the result pages and the buttons of each package row, with the 200 ms download poll.
+// CDuiHandlerDuiTreasury: the handler of the catalogue page "tab.treasury": the category strip, the
+// sort order, twenty packages a page with the page buttons, and the buttons of each package row:
+// one-key setup and update through the download manager with a 200 ms progress poll, pause,
+// resume, delete, install when a download ends, open an installed package.
 #pragma once
+
+#include <list>
 
 #include "platform/toolkit/DuiSystem.h"
 
+class CDuiGridCtrl;
+struct GridRow;
+struct GridRowFields;
+struct SoftRecord;
+struct TabItem;
+
+// One download started on this page and not yet seen finished.
+struct RunningDownload {
+  int task = 0;   // the download engine's task handle
+  CString rowId;  // "id_%d_%d" of the row it was started from
+  int softId = 0;
+};
+
+// Row action states: the companion library's install states and the page's own 16.
+enum TreasuryRowState : int {
+  kRowInstalled = 2,        // "OpenSoft"
+  kRowUpdatable = 4,        // "UpdateSoft"
+  kRowNotInstalled = 8,     // "SetupSoft"
+  kRowInstallerReady = 16,  // "Setup": the installer already lies in the download folder
+};
+
+// Places of the controls in a row's last cell, in the order the row build adds them.
+enum TreasuryRowControl : int {
+  kRowAction = 0,
+  kRowResume = 1,   // "StartUpdate"
+  kRowDelete = 2,   // "DelUpdate"
+  kRowPause = 3,    // "PauseUpdate"
+  kRowSetup = 4,    // "Setup" of a finished download
+  kRowPercent = 5,  // the percentage text
+};
+
 class CDuiHandlerDuiTreasury : public CDuiHandler {
  public:
-  CDuiHandlerDuiTreasury() = default;
-  ~CDuiHandlerDuiTreasury() override = default;
+  CDuiHandlerDuiTreasury();
+  ~CDuiHandlerDuiTreasury() override;
   BOOL OnInit() override;
   LRESULT OnDuiMessage(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT timerId, CString timerName) override;
 
   void SetDialog(CDlgBase* dlg) { m_pDlg = dlg; }
 
-  // The operations of the dispatch table, each with the message's arguments.
+  // The operations of the dispatch table, each with the message's arguments. Each returns 1,
+  // except OnPageButton: 0 when the pressed button is not found.
   LRESULT OnSortChanged(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT StartDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnOpenSoft(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -29,6 +65,65 @@ class CDuiHandlerDuiTreasury : public CDuiHandler {
   LRESULT OnPrevPageGroup(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnPageButton(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
 
+  // The first page of the selected category again (a new sort order, an install that ended).
+  void ReloadFirstPage();
+  // The page buttons for the category's package count: the first group, titled from 1.
+  void ResetPageButtons(TabItem* item);
+  // The selected category's grid; null when the strip, the selection, its page or a grid is missing.
+  CDuiGridCtrl* GetCurrentGrid();
+  // The first direct child of the page whose class answers "gridctrl"; null for a null page.
+  static CDuiGridCtrl* FindGridInPage(CControlBase* page);
+  // The engine state of the first running download of the software; 7 when none is listed.
+  int GetDownloadStateBySoftId(int softId);
+  // The score image of a row: one frame, named "Point", placed in column 2 of the row.
+  void PlaceScoreImage(CControlBase* image, CDuiGridCtrl* grid, CString& scoreImagePath, int band, int row);
+
+  int GetSortOrder() const { return m_sortOrder; }
+  UINT GetProgressTimerId() const { return m_progressTimerId; }
+  const std::list<RunningDownload>& GetRunningDownloads() const { return m_runningDownloads; }
+
  private:
-  CDlgBase* m_pDlg = nullptr;  // the main dialog
+  // When a row turns to "Setup" because its installer is already downloaded.
+  enum class SetupRule {
+    kUnlessInstalled,  // installer present and the package neither installed nor updatable
+    kWhenPresent,      // installer present, whatever the install state
+  };
+  enum class FillKind { kCategorySelected, kPageButton, kReload };
+
+  // One page of a category into the current grid; the three fills differ as FillKind says.
+  LRESULT FillPage(FillKind kind, WPARAM tabIndex, const CString& buttonName);
+  struct RowFolders {
+    CString module;     // the executable's folder, without its trailing backslash
+    CString downloads;  // the download folder of Setting.xml
+  };
+  void BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule, const RowFolders& folders);
+  // The row whose button was pressed: the current grid's hot row.
+  struct PressedRow {
+    CDuiGridCtrl* grid = nullptr;
+    int index = -1;
+    GridRow* row = nullptr;
+    GridRowFields* fields = nullptr;
+  };
+  // FALSE when the grid or the row is missing.
+  BOOL GetPressedRow(PressedRow& pressed);
+  void PauseOrResume(BOOL pause);
+  // A control of the row's last cell by its place; null when missing.
+  static CControlBase* GetRowControl(CDuiGridCtrl* grid, int row, TreasuryRowControl place);
+  static void ShowRowControl(CDuiGridCtrl* grid, int row, TreasuryRowControl place, BOOL show);
+  // The row back to its action button after a download that could not go on, with a short note.
+  void ShowRowFailure(CDuiGridCtrl* grid, int row, const wchar_t* note);
+  // Runs the finished download's installer; FALSE (and a warning) when its path does not fit.
+  BOOL InstallFinished(const wchar_t* engineFileName);
+
+  CDlgBase* m_pDlg = nullptr;  // the main dialog; set by the main window, not used here
+  UINT m_progressTimerId = 0;  // the 200 ms progress poll; 0 until the first download starts
+  int m_sortOrder = 1;         // sort code of every catalogue query: 1, 2 or 4
+  std::list<RunningDownload> m_runningDownloads;
 };
+
+// The catalogue page, for the install-done callback; null while there is none.
+extern CDuiHandlerDuiTreasury* g_TreasuryHandler;
+
+// The companion library's completion callback of installs started here. It runs on the
+// library's worker thread, so it only hands the reload to the UI thread. Returns 0.
+int __cdecl OnTreasuryInstallDone(int result);

@@ -1,0 +1,254 @@
+// The catalogue page's download road over the real download manager and engine, against the
+// engine's test server: the row's buttons in each state, the percentage, pause, resume and
+// delete, the install when a download ends (with the engine's file name), the reload that the
+// companion library's completion asks for from its own thread, and the global download list.
+// Timer ticks are given by hand, and nothing pumps messages meanwhile, so each tick is one poll.
+#include <gtest/gtest.h>
+
+#include "TestSkin.h"
+#include "TreasuryFixture.h"
+#include "download/DownManager.h"
+#include "pages/SoftDownloadItem.h"
+#include "tests/runtime/xldl/XlTestSupport.h"
+
+using namespace treasury;
+
+namespace {
+
+XlTaskStatus Query(int task) {
+  XlTaskStatus status;
+  XlPrepareTaskStatus(&status);
+  g_DownManager.QueryTaskInfo(task, &status);
+  return status;
+}
+
+std::wstring RunPath(int index) {
+  wchar_t path[MAX_PATH] = {};
+  Fake().InstallerRuns(index, path, MAX_PATH, nullptr);
+  return path;
+}
+
+int Runs() { return Fake().InstallerRuns(-1, nullptr, 0, nullptr); }
+
+class TreasuryDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Fake().Load()) << "the tests' Vandrel_Fun.dll is not beside the test";
+    ASSERT_FALSE(xltest::WwwFolder().empty()) << "VANDREL_XLDL_WWW is not set";
+    Fake().Reset();
+    ASSERT_EQ(g_DownManager.Init(), 1);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_folder = FreshFolder(std::wstring(L"dl-") + CString(info->name()).GetString());
+    SetDownloadFolder(m_folder);
+  }
+  void TearDown() override { g_DownManager.Uninit(); }
+
+  // A file on the test server; a rate makes it a slow download over one connection (no ranges).
+  std::wstring Publish(const std::wstring& name, size_t size, int rate = 0) {
+    EXPECT_TRUE(xltest::WriteWholeFile(xltest::WwwFolder() + L"\\" + name, xltest::RandomBytes(size, 7)));
+    std::wstring url = xltest::BaseUrl() + name;
+    if (rate) url += L"?norange=1&rate=" + std::to_wstring(rate);
+    return url;
+  }
+  void AddPackage(int softId, const std::wstring& name, const std::wstring& url) {
+    SoftRecord r = MakeRecord(softId, name, url);
+    Fake().AddPackage(&r);
+  }
+  bool WaitFinished(int task) {
+    return WaitWithoutTicks([&] { return Query(task).state == XL_STATE_FINISHED; }, 60000);
+  }
+
+  std::wstring m_folder;
+};
+
+}  // namespace
+
+TEST_F(TreasuryDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
+  AddPackage(11, L"慢包", Publish(L"slow.exe", 600000, 100000));
+  AddPackage(12, L"别的", Publish(L"other.exe", 1000));
+  TreasuryPage page;
+  page.AddCategories({{1, L"甲", 2}});
+  page.Select(0);
+  const size_t listed = g_SoftDownloadList.size();
+
+  page.PressRowControl(0, 0);  // "SetupSoft"
+  EXPECT_EQ(page.RowButtons(0), "..23..") << "pause and delete while it downloads";
+  EXPECT_EQ(page.RowButtons(1), "0.....");
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  const RunningDownload entry = page.handler->GetRunningDownloads().front();
+  EXPECT_NE(entry.task, 0);
+  EXPECT_EQ(entry.rowId, CString(L"id_0_11"));
+  EXPECT_EQ(entry.softId, 11);
+  EXPECT_EQ(page.Fields(0)->taskId, entry.task);
+  const UINT timer = page.handler->GetProgressTimerId();
+  EXPECT_NE(timer, 0u);
+
+  ASSERT_EQ(g_SoftDownloadList.size(), listed + 1);
+  const SoftDownloadItem& item = g_SoftDownloadList.back();
+  EXPECT_EQ(item.softId, 11);
+  EXPECT_EQ(item.name, L"慢包.exe");
+  EXPECT_EQ(item.taskHandle, entry.task);
+  EXPECT_EQ(item.rowId, CString(L"id_0_11"));
+  EXPECT_EQ(item.sizeText, CString(L"1.0 MB"));
+  EXPECT_EQ(item.scoreText, CString(L"8.0 分"));
+  EXPECT_EQ(item.scoreImagePath, CString(L"skins\\Vandrel\\point\\Score_8.png"));
+  EXPECT_EQ(item.iconPath, CString(L"skins\\icon\\vandrel.png"));
+  EXPECT_EQ(item.description, CString(L"说明 慢包"));
+  EXPECT_TRUE(item.md5.empty() && item.saveFolder.empty() && item.downloadUrl.empty());
+
+  // A tick with progress shows the percentage and sets the row's band.
+  ASSERT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).progress > 0.02f; }, 30000));
+  page.Tick();
+  EXPECT_EQ(page.RowButtons(0), "..23.5");
+  const int percent = page.Fields(0)->progressPercent;
+  EXPECT_GT(percent, 0);
+  EXPECT_LT(percent, 100);
+  auto* text = dynamic_cast<CControlBaseFont*>(page.RowControl(0, 5));
+  CString expected;
+  expected.Format(L"%d%%", percent);
+  EXPECT_EQ(text->GetTitle(), expected);
+
+  page.PressRowControl(0, 3);  // "PauseUpdate"
+  EXPECT_EQ(page.RowButtons(0), ".12..5");
+  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).state == XL_STATE_STOPPED; }, 10000))
+      << "state " << Query(entry.task).state;
+  page.PressRowControl(0, 1);  // "StartUpdate"
+  EXPECT_EQ(page.RowButtons(0), "..23.5");
+  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).state != XL_STATE_STOPPED; }, 10000));
+
+  page.PressRowControl(0, 2);  // "DelUpdate"
+  EXPECT_EQ(page.RowButtons(0), "0.....") << "back to the action button";
+  EXPECT_EQ(page.handler->GetRunningDownloads().size(), 1u) << "a deleted download keeps its entry";
+  EXPECT_EQ(g_SoftDownloadList.size(), listed + 1) << "and stays listed";
+
+  // Started again once the engine has let the first go (its temporary file has the same name): a
+  // second entry for the same row, and a second record with its own task.
+  EXPECT_TRUE(WaitWithoutTicks(
+      [&] {
+        XlTaskStatus status;
+        XlPrepareTaskStatus(&status);
+        status.state = 77;  // no engine state
+        g_DownManager.QueryTaskInfo(entry.task, &status);
+        return status.state == 77;
+      },
+      20000));
+  page.PressRowControl(0, 0);
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 2u);
+  const int second = page.handler->GetRunningDownloads().back().task;
+  EXPECT_NE(second, entry.task);
+  ASSERT_EQ(g_SoftDownloadList.size(), listed + 2);
+  EXPECT_EQ(g_SoftDownloadList.back().taskHandle, second);
+  EXPECT_EQ(page.handler->GetProgressTimerId(), timer) << "one timer for every download";
+  EXPECT_EQ(page.handler->GetDownloadStateBySoftId(11), Query(entry.task).state) << "the first entry's";
+  EXPECT_EQ(page.handler->GetDownloadStateBySoftId(12), 7);
+
+  ASSERT_TRUE(WaitFinished(second));
+  for (int tick = 0; tick < 3 && Runs() == 0; ++tick) page.Tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), m_folder + L"\\" + Query(second).fileName) << "the engine's name in the download folder";
+  EXPECT_EQ(std::wstring(Query(second).fileName), L"慢包.exe");
+  EXPECT_TRUE(xltest::FileExists(RunPath(0)));
+  EXPECT_EQ(page.RowButtons(0), "....4.") << "only Setup once it has finished";
+  EXPECT_EQ(page.Fields(0)->progressPercent, 0);
+  EXPECT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  EXPECT_EQ(page.handler->GetRunningDownloads().front().task, entry.task) << "the deleted one stays";
+
+  // "Setup" runs the installer again, found by the name the page builds.
+  page.PressRowControl(0, 4);
+  ASSERT_EQ(Runs(), 2);
+  EXPECT_EQ(RunPath(1), m_folder + L"\\慢包.exe");
+  int hadCallback = 0;
+  Fake().InstallerRuns(1, nullptr, 0, &hadCallback);
+  EXPECT_TRUE(hadCallback);
+
+  // The library ends the install on its own thread; the page reloads on the UI thread.
+  page.Send(L"2", MSG_MOUSE_LDOWN);
+  const int queries = Fake().QueryCalls();
+  ASSERT_TRUE(Fake().CompleteInstall());
+  EXPECT_EQ(Fake().QueryCalls(), queries) << "nothing is touched on the library's thread";
+  EXPECT_TRUE(testskin::PumpUntil([&] { return Fake().QueryCalls() == queries + 1; }, 5000));
+  SoftQuery q{};
+  Fake().LastQuery(&q);
+  EXPECT_EQ(q.first, 0) << "the first page again";
+  EXPECT_EQ(page.RowButtons(0), "0.....");
+  EXPECT_EQ(page.RowControl(0, 0)->GetName(), CString(L"Setup")) << "its installer lies in the download folder";
+}
+
+TEST_F(TreasuryDownloadTest, TwoFinishingBetweenTicksInstallOnConsecutiveTicksInStartOrder) {
+  AddPackage(21, L"甲包", Publish(L"a.exe", 30000));
+  AddPackage(22, L"乙包", Publish(L"b.exe", 30000));
+  TreasuryPage page;
+  page.AddCategories({{1, L"甲", 2}});
+  page.Select(0);
+  page.PressRowControl(1, 0);
+  page.PressRowControl(0, 0);
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 2u);
+  for (const RunningDownload& d : page.handler->GetRunningDownloads()) ASSERT_TRUE(WaitFinished(d.task));
+
+  page.Tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), m_folder + L"\\乙包.exe") << "the first started first";
+  EXPECT_EQ(page.RowButtons(1), "....4.");
+  EXPECT_EQ(page.RowButtons(0).substr(0, 5), "..23.") << "the second waits for the next tick";
+  page.Tick();
+  ASSERT_EQ(Runs(), 2);
+  EXPECT_EQ(RunPath(1), m_folder + L"\\甲包.exe");
+  EXPECT_EQ(page.RowButtons(0), "....4.");
+  EXPECT_TRUE(page.handler->GetRunningDownloads().empty());
+  page.Tick();
+  EXPECT_EQ(Runs(), 2) << "an empty list installs nothing";
+}
+
+TEST_F(TreasuryDownloadTest, ADownloadWhoseRowIsOnAnotherPageWaitsForItsRow) {
+  const std::wstring url = Publish(L"paged.exe", 20000);
+  for (int i = 0; i < 25; ++i) AddPackage(100 + i, L"包" + std::to_wstring(100 + i), url);
+  TreasuryPage page;
+  page.AddCategories({{1, L"甲", 25}});
+  page.Select(0);
+  page.PressRowControl(0, 0);
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  page.Send(L"2", MSG_MOUSE_LDOWN);
+  ASSERT_TRUE(WaitFinished(page.handler->GetRunningDownloads().front().task));
+  page.Tick();
+  page.Tick();
+  EXPECT_EQ(Runs(), 0) << "its row is not shown";
+  EXPECT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  EXPECT_EQ(page.RowButtons(0), "0.....") << "page 2's first row is untouched";
+
+  page.Send(L"1", MSG_MOUSE_LDOWN);
+  EXPECT_EQ(page.Grid()->GetRowRecord(0)->strId, CString(L"id_0_100"));
+  page.Tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), m_folder + L"\\包100.exe");
+  EXPECT_EQ(page.RowButtons(0), "....4.");
+}
+
+TEST_F(TreasuryDownloadTest, AFailedTaskCreationGivesTheActionButtonBack) {
+  AddPackage(31, L"无引擎", Publish(L"x.exe", 1000));
+  TreasuryPage page;
+  page.AddCategories({{1, L"甲", 1}});
+  page.Select(0);
+  const size_t listed = g_SoftDownloadList.size();
+  g_DownManager.Uninit();  // no engine: no task can be made
+  page.PressRowControl(0, 0);
+  EXPECT_EQ(page.RowButtons(0), "0....5");
+  EXPECT_EQ(dynamic_cast<CControlBaseFont*>(page.RowControl(0, 5))->GetTitle(), CString(L"下载失败"));
+  EXPECT_TRUE(page.handler->GetRunningDownloads().empty());
+  EXPECT_EQ(g_SoftDownloadList.size(), listed);
+  EXPECT_EQ(page.handler->GetProgressTimerId(), 0u);
+}
+
+TEST_F(TreasuryDownloadTest, OpenLaunchesByThePackageKey) {
+  SoftRecord r = MakeRecord(41, L"已装", L"http://127.0.0.1:1/x.exe", 80, 1, L"", 4242);
+  Fake().AddPackage(&r);
+  Fake().SetState(41, kSoftInstalled);
+  TreasuryPage page;
+  page.AddCategories({{1, L"甲", 1}});
+  page.Select(0);
+  ASSERT_EQ(page.RowControl(0, 0)->GetName(), CString(L"OpenSoft"));
+  page.PressRowControl(0, 0);
+  int key = 0, kind = -1;
+  EXPECT_EQ(Fake().Launches(&key, &kind), 1);
+  EXPECT_EQ(key, 4242);
+  EXPECT_EQ(kind, kLaunchByPackageKey);
+}
