@@ -19,8 +19,9 @@ const int kMaxRetries = 6;   // consecutive failures of one connection without p
 const int kMaxRestarts = 3;  // runs from zero after the file changed on the server
 const int64_t kUnknownEnd = INT64_MAX;
 const int64_t kProbeBytes = 1024 * 1024;  // what the first request of a new download asks for
-// The most one request asks for: a request whose upper part another connection took is closed
-// early, and what the server sent beyond that point is wasted.
+// The most one request of several connections asks for. A connection that runs out of work
+// takes half of what another has not asked for yet, never a part of a request in flight (the
+// server would already be sending it); so the last requests bound how long the others idle.
 const int64_t kMaxRequestBytes = 16 * 1024 * 1024;
 
 std::wstring Decimal(int64_t value) {
@@ -214,7 +215,8 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
   if (!session) return Outcome::Failed;
 
   ResumeFile resume;
-  bool resuming = allowResume && resume.Load(resumePath) && resume.url == m_url && resume.size >= 0 &&
+  // An empty file has nothing to resume: it is asked for again.
+  bool resuming = allowResume && resume.Load(resumePath) && resume.url == m_url && resume.size > 0 &&
                   FileSize(tempPath) == resume.size;
   if (!resuming) {
     DeleteFileW(tempPath.c_str());
@@ -232,9 +234,15 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
   int64_t size = resume.size;
   // What is left, as the pieces the connections start on; the probe's piece comes first.
   std::vector<Segment> segments;
-  if (resuming) segments = SplitRanges(resume.Remaining(), kMaxConnections);
+  if (resuming) {
+    segments = SplitRanges(resume.Remaining(), kMaxConnections);
+    // Nothing left (killed between the last save and the rename): the last byte is asked for
+    // again, so that the server's answer confirms size and validators before the file is put
+    // in place.
+    if (segments.empty()) segments.push_back({resume.size - 1, resume.size, false});
+  }
 
-  if (!resuming || !segments.empty()) {
+  {
     // The probe asks for the start of the first piece (the first MiB of a new download). Its
     // answer tells whether the server serves ranges, the file's size and validators; its body
     // feeds the first connection.
@@ -332,7 +340,10 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
     m_segments = segments;
     m_file = file;
     m_session = session.Get();
-    if (probe) m_segments[0].owned = true;
+    if (probe) {
+      m_segments[0].owned = true;
+      m_segments[0].requested = m_segments[0].end;  // the probe asked for the whole piece
+    }
     m_workersRunning = static_cast<int>(workerCount);
   }
   SaveResume();
@@ -398,9 +409,11 @@ std::vector<DownloadTask::Segment> DownloadTask::SplitRanges(const ByteRanges& r
   std::vector<Segment> pieces;
   int64_t left = 0;
   for (auto& r : ranges) {
+    if (r.second <= r.first) continue;
     pieces.push_back({r.first, r.second, false});
     left += r.second - r.first;
   }
+  if (pieces.empty()) return pieces;
   const size_t wanted = static_cast<size_t>(std::clamp<int64_t>(left / kMinSegment, 1, maxPieces));
   while (pieces.size() < wanted) {
     auto largest = std::max_element(pieces.begin(), pieces.end(),
@@ -415,27 +428,33 @@ std::vector<DownloadTask::Segment> DownloadTask::SplitRanges(const ByteRanges& r
   return pieces;
 }
 
+int64_t DownloadTask::FreeFrom(const Segment& segment) {
+  return segment.owned ? std::max(segment.cur, segment.requested) : segment.cur;
+}
+
 int DownloadTask::AcquireSegment() {
   std::lock_guard<std::mutex> lock(m_mutex);
   for (size_t i = 0; i < m_segments.size(); ++i) {
     if (!m_segments[i].owned && m_segments[i].cur < m_segments[i].end) {
       m_segments[i].owned = true;
+      m_segments[i].requested = m_segments[i].cur;
       return static_cast<int>(i);
     }
   }
   if (!m_rangesSupported) return -1;
-  // Nothing free: take the upper half of the segment with most left.
+  // Nothing free: take the upper half of what the segment with most not yet asked for has
+  // left beyond its request in flight.
   int best = -1;
   int64_t bestLeft = 0;
   for (size_t i = 0; i < m_segments.size(); ++i) {
-    int64_t left = m_segments[i].end - m_segments[i].cur;
+    int64_t left = m_segments[i].end - FreeFrom(m_segments[i]);
     if (left > bestLeft) {
       bestLeft = left;
       best = static_cast<int>(i);
     }
   }
   if (best < 0 || bestLeft < 2 * kMinSteal) return -1;
-  Segment upper{m_segments[best].cur + bestLeft / 2, m_segments[best].end, true};
+  Segment upper{FreeFrom(m_segments[best]) + bestLeft / 2, m_segments[best].end, true};
   m_segments[best].end = upper.cur;
   m_segments.push_back(upper);
   return static_cast<int>(m_segments.size() - 1);
@@ -479,6 +498,7 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
                                                      bool* progressed) {
   int64_t cur, end, size;
   bool ranges;
+  bool alone;
   HINTERNET session;
   HANDLE file;
   {
@@ -487,6 +507,7 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
     end = m_segments[index].end;
     size = m_resume.size;
     ranges = m_rangesSupported;
+    alone = m_workersRunning <= 1;
     session = m_session;
     file = m_file;
   }
@@ -496,7 +517,12 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
   if (!request) {
     std::wstring headers;
     if (ranges) {
-      requestEnd = std::min(end, cur + kMaxRequestBytes);
+      // The last connection has no one to share with: it asks for all it has left at once.
+      requestEnd = alone ? end : std::min(end, cur + kMaxRequestBytes);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_segments[index].requested = requestEnd;
+      }
       headers = L"Range: bytes=" + Decimal(cur) + L"-" + Decimal(requestEnd - 1) + L"\r\n" + IfRangeHeader();
     }
     DWORD error = 0;
@@ -515,6 +541,8 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
         return FetchResult::Restart;
       }
       requestEnd = std::min(requestEnd, response.rangeLast + 1);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_segments[index].requested = requestEnd;
     } else {
       if (response.status != 200) return response.status >= 400 ? FetchResult::Fatal : FetchResult::Retry;
       if (size >= 0 && response.contentLength >= 0 && response.contentLength != size) return FetchResult::Restart;

@@ -57,6 +57,7 @@ class DownloadTask {
     int64_t cur = 0;
     int64_t end = 0;
     bool owned = false;
+    int64_t requested = 0;  // where the range of the owner's current request ends
   };
 
   // The ranges as up to maxPieces pieces of at least kMinSegment, halving the largest each time.
@@ -67,6 +68,8 @@ class DownloadTask {
   FetchResult FetchSegment(size_t index, InternetHandle& preopened, const TaskSettings& settings, ChunkWriter& writer,
                            bool* progressed);
   int AcquireSegment();  // -1 when nothing is left to take
+  // Where the part of the segment that no request in flight covers starts.
+  static int64_t FreeFrom(const Segment& segment);
   bool ShouldQuit() const { return m_stop.load() || m_abort.load() != 0; }
   void Abort(Outcome outcome);
   void CloseActiveRequests();
