@@ -300,10 +300,10 @@ void CDlgBase::DrawDialog(HDC hDC, CRect rcUpdate) {
   CRect client = m_hWnd ? CRect() : CRect(0, 0, m_nWidth, m_nHeight);
   if (m_hWnd) ::GetClientRect(m_hWnd, &client);
   {
-    Gdiplus::Graphics g(hDC);
-    Gdiplus::SolidBrush bk{Gdiplus::Color(m_clrBk | 0xFF000000)};
-    g.FillRectangle(&bk, rcUpdate.left, rcUpdate.top, rcUpdate.Width(), rcUpdate.Height());
+    // The background colour through GDI: GDI+ takes some 10 ms for a 940 x 540 fill here.
+    DuiFillRect(hDC, rcUpdate, m_clrBk | 0xFF000000);
     if (m_pBkImage) {
+      Gdiplus::Graphics g(hDC);
       Gdiplus::Rect dest(0, 0, client.Width(), client.Height());
       if (m_nBkCorner > 0)
         DrawImageFrameNineGrid(g, m_pBkImage, dest, 0, 1, m_nBkCorner, m_nBkCorner);
@@ -313,11 +313,7 @@ void CDlgBase::DrawDialog(HDC hDC, CRect rcUpdate) {
   }
   for (auto* c : m_vecBaseControl) c->DrawControl(hDC, rcUpdate);
   for (auto* c : m_vecControl) c->DrawControl(hDC, rcUpdate);
-  if (m_clrFrame >> 24) {
-    Gdiplus::Graphics g(hDC);
-    Gdiplus::Pen pen{Gdiplus::Color(m_clrFrame)};
-    g.DrawRectangle(&pen, 0, 0, client.Width() - 1, client.Height() - 1);
-  }
+  DuiFrameRect(hDC, client, m_clrFrame, 1);
   RestoreDC(hDC, saved);
 }
 
