@@ -147,6 +147,8 @@ HRESULT CDuiMyTreeCtrl::SetStripImage(StripImage& strip, int frames, const CStri
   }
   if (!image) return E_FAIL;
   strip.image.reset(image);
+  strip.blend.reset(new TreeBitmap);
+  strip.blend->Make(image);
   strip.frameWidth = (int)image->GetWidth() / frames;
   strip.frameHeight = (int)image->GetHeight();
   return loading ? 1 : 0;
@@ -375,19 +377,14 @@ std::shared_ptr<Gdiplus::Bitmap> CDuiMyTreeCtrl::LoadSharedImage(const CString& 
   return image;
 }
 
-Gdiplus::Bitmap* CDuiMyTreeCtrl::IconAt48(const std::shared_ptr<Gdiplus::Bitmap>& image) {
+const TreeBitmap* CDuiMyTreeCtrl::IconAt48(const std::shared_ptr<Gdiplus::Bitmap>& image) {
   if (!image) return nullptr;
   auto it = m_icons48.find(image);
   if (it != m_icons48.end()) return it->second.get();
   for (auto stale = m_icons48.begin(); stale != m_icons48.end();)
     stale = stale->first.expired() ? m_icons48.erase(stale) : std::next(stale);
-  std::unique_ptr<Gdiplus::Bitmap> icon(new Gdiplus::Bitmap(48, 48, PixelFormat32bppPARGB));
-  {
-    Gdiplus::Graphics g(icon.get());
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    TreePainter(nullptr, g).DrawScaled(image.get(), CRect(0, 0, 48, 48));
-  }
+  std::unique_ptr<TreeBitmap> icon(new TreeBitmap);
+  if (!icon->Make(image.get(), 48, 48)) return nullptr;
   return (m_icons48[image] = std::move(icon)).get();
 }
 
@@ -917,13 +914,12 @@ void CDuiMyTreeCtrl::Draw(HDC hDC, CRect) {
   RowIndex index = BuildRowIndex();
   int end = first;
   {
-    Gdiplus::Graphics g(mem);
-    g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    TreePainter painter(mem, &m_textWidths);
     int y = 0;
     for (int drawn = 0; end < GetNodeCount() && drawn < n; end++) {
       MyTreeNode& node = m_nodes[end];
       if (node.hidden) continue;
-      DrawRow(mem, g, node, end, index.Depth(m_nodes, end), index.HasChildren(node.handle), y, y1);
+      DrawRow(painter, node, end, index.Depth(m_nodes, end), index.HasChildren(node.handle), y, y1);
       y += GetRowHeight(node);
       drawn++;
     }
@@ -938,9 +934,8 @@ void CDuiMyTreeCtrl::Draw(HDC hDC, CRect) {
   BitBlt(hDC, m_rc.left, m_rc.top, W, H, mem, 0, y1, SRCCOPY);
 }
 
-void CDuiMyTreeCtrl::DrawRow(HDC memDC, Gdiplus::Graphics& g, MyTreeNode& node, int row, int depth, bool hasChildren,
-                             int y, int y1) {
-  TreePainter painter(memDC, g, &m_textWidths);
+void CDuiMyTreeCtrl::DrawRow(TreePainter& painter, MyTreeNode& node, int row, int depth, bool hasChildren, int y,
+                             int y1) {
   const int W = std::max(0, (int)m_rc.Width() - m_nScrollWidth);
   const int h = GetRowHeight(node);
   const bool hot = row == m_hotRow;
@@ -951,7 +946,7 @@ void CDuiMyTreeCtrl::DrawRow(HDC memDC, Gdiplus::Graphics& g, MyTreeNode& node, 
     x = depth * m_toggleImage.frameWidth;
     if (hasChildren) {
       int frame = node.collapsed ? (hot ? 1 : 0) : (hot ? 4 : 3);
-      painter.DrawFrame(m_toggleImage.image.get(), 6, frame, x, y + (h - m_toggleImage.frameHeight) / 2);
+      painter.DrawFrame(*m_toggleImage.blend, 6, frame, x, y + (h - m_toggleImage.frameHeight) / 2);
       x += m_toggleImage.frameWidth;
     }
   }
@@ -959,12 +954,12 @@ void CDuiMyTreeCtrl::DrawRow(HDC memDC, Gdiplus::Graphics& g, MyTreeNode& node, 
   painter.FillRect(CRect(0, y, fill, y + h), kProgressColor);
   if (node.check != -1 && m_checkImage.IsSet()) {
     int frame = hot ? (node.check == 1 ? 4 : 1) : (node.check == 1 ? 2 : 0);
-    painter.DrawFrame(m_checkImage.image.get(), 6, frame, x + 15, y + VerticalPlacement(m_checkImage.frameHeight, h));
+    painter.DrawFrame(*m_checkImage.blend, 6, frame, x + 15, y + VerticalPlacement(m_checkImage.frameHeight, h));
     x += m_checkImage.frameWidth + 3;
   }
   if (node.image) {
     int e = (h >= 2 * node.imageHeight && m_uVAlignment != VAlign_Middle) ? 3 : (h - 48) / 2 + 1;
-    painter.DrawFrame(IconAt48(node.image), 1, 0, x + 20, y + e);
+    if (const TreeBitmap* icon = IconAt48(node.image)) painter.DrawFrame(*icon, 1, 0, x + 20, y + e);
     x += node.imageWidth + 3;
   } else if (node.imageIndex != -1 && m_pImage) {
     painter.DrawFrame(m_pImage, m_nImagePicCount, node.imageIndex, x, y + VerticalPlacement(m_sizeImage.cy, h));
@@ -1009,7 +1004,7 @@ void CDuiMyTreeCtrl::DrawRow(HDC memDC, Gdiplus::Graphics& g, MyTreeNode& node, 
                           y + (h - cell.imageHeight) / 2);
       } else if (m_collapseImage.IsSet()) {
         int frame = node.collapsed ? (hot ? 1 : 0) : (hot ? 5 : 4);
-        painter.DrawFrame(m_collapseImage.image.get(), 8, frame, t + a + 35, y + (h - m_collapseImage.frameHeight) / 2);
+        painter.DrawFrame(*m_collapseImage.blend, 8, frame, t + a + 35, y + (h - m_collapseImage.frameHeight) / 2);
       }
     }
 
@@ -1047,10 +1042,9 @@ void CDuiMyTreeCtrl::DrawRow(HDC memDC, Gdiplus::Graphics& g, MyTreeNode& node, 
 
   if (m_separatorImage.IsSet() && depth == 0) {
     const CRect source(0, 0, m_separatorImage.frameWidth - 5, m_separatorImage.frameHeight);
-    painter.DrawPart(m_separatorImage.image.get(), source, CRect(0, y, W - 3, y + m_separatorImage.frameHeight));
+    painter.DrawPart(*m_separatorImage.blend, source, CRect(0, y, W - 3, y + m_separatorImage.frameHeight));
     int bottom = y + m_topRowHeight - 1;
-    painter.DrawPart(m_separatorImage.image.get(), source,
-                     CRect(0, bottom, W - 2, bottom + m_separatorImage.frameHeight));
+    painter.DrawPart(*m_separatorImage.blend, source, CRect(0, bottom, W - 2, bottom + m_separatorImage.frameHeight));
   }
 }
 

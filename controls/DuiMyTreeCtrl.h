@@ -237,6 +237,7 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   // An image of the tree's own (separator, check box, collapse, toggle): a strip of equal frames.
   struct StripImage {
     std::unique_ptr<Gdiplus::Bitmap> image;
+    std::unique_ptr<TreeBitmap> blend;  // the same for the system's alpha blend
     int frameWidth = 0;
     int frameHeight = 0;
     bool IsSet() const { return image != nullptr; }
@@ -254,7 +255,7 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   HRESULT SetStripImage(StripImage& strip, int frames, const CString& value, BOOL loading);
   std::shared_ptr<Gdiplus::Bitmap> LoadSharedImage(const CString& path);
   // The node icon at 48 x 48, made once per image.
-  Gdiplus::Bitmap* IconAt48(const std::shared_ptr<Gdiplus::Bitmap>& image);
+  const TreeBitmap* IconAt48(const std::shared_ptr<Gdiplus::Bitmap>& image);
   // Makes the cells up to column (title-font flag of new cells as given) and returns the
   // target cell; null for an unknown handle or a column out of range.
   TreeSubItem* MakeCells(int handle, int column, BOOL titleFont);
@@ -273,7 +274,7 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   int VerticalPlacement(int k, int h) const;
   // Hands the drawing of one row; y is its top in the memory bitmap, y1 the part of the first
   // drawn row above the control.
-  void DrawRow(HDC memDC, Gdiplus::Graphics& g, MyTreeNode& node, int row, int depth, bool hasChildren, int y, int y1);
+  void DrawRow(TreePainter& painter, MyTreeNode& node, int row, int depth, bool hasChildren, int y, int y1);
 
   std::vector<TreeColumn> m_columns;
   std::vector<MyTreeNode> m_nodes;
@@ -315,7 +316,6 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   // Icons scaled once: drawing a scaled image each time costs more, and GDI+ under Wine starts
   // some scaled images a pixel low. Keyed by the image's owner, so a freed image's address is
   // never taken for another one.
-  std::map<std::weak_ptr<Gdiplus::Bitmap>, std::unique_ptr<Gdiplus::Bitmap>,
-           std::owner_less<std::weak_ptr<Gdiplus::Bitmap>>>
+  std::map<std::weak_ptr<Gdiplus::Bitmap>, std::unique_ptr<TreeBitmap>, std::owner_less<std::weak_ptr<Gdiplus::Bitmap>>>
       m_icons48;
 };

@@ -171,6 +171,16 @@ int wmain(int argc, wchar_t** argv) {
     UpdateWindow(dlg->m_hWnd);
     painted.push_back(NowMs() - s);
   }
+  // What the dialog costs without the tree: its background and the copy to the window.
+  std::vector<double> bare;
+  tree->SetVisible(FALSE);
+  for (int i = 0; i < 50; i++) {
+    double s = NowMs();
+    dlg->InvalidateArea(nullptr);
+    UpdateWindow(dlg->m_hWnd);
+    bare.push_back(NowMs() - s);
+  }
+  tree->SetVisible(TRUE);
   int offsetBefore = tree->GetScrollOffset();
   tree->GetVScrollBar()->SetCurrentPos(0);
   tree->UpdateControl(TRUE);
@@ -194,7 +204,7 @@ int wmain(int argc, wchar_t** argv) {
   tree->DeleteAllNodes();
   double deleteMs = NowMs() - d0;
 
-  Summary f = Summarise(full), o = Summarise(own), p = Summarise(painted), c = Summarise(collapse),
+  Summary b = Summarise(bare), f = Summarise(full), o = Summarise(own), p = Summarise(painted), c = Summarise(collapse),
           cl = Summarise(collapseLayout), e = Summarise(expand);
   wprintf(L"tree-list bench: %d package rows under 2 groups, 7 embedded controls per row, 940 x 540\n", rows);
   wprintf(L"  fill:                                   %.1f ms (%.3f ms a row)\n", fillMs, fillMs / rows);
@@ -208,6 +218,7 @@ int wmain(int argc, wchar_t** argv) {
   wprintf(L"  scroll 1 row + tree draw only:          median %.2f ms, mean %.2f ms, max %.2f ms (%d runs)\n", o.median,
           o.mean, o.max, scrolls);
   wprintf(L"  scroll 1 row + WM_PAINT:                median %.2f ms, max %.2f ms (50 runs)\n", p.median, p.max);
+  wprintf(L"  the same WM_PAINT without the tree:    median %.2f ms (the dialog's background and copy)\n", b.median);
   wprintf(L"  collapse group of %d + redraw:         median %.2f ms (layout alone %.2f ms), max %.2f ms\n", rows / 2,
           c.median, cl.median, c.max);
   wprintf(L"  expand group of %d + redraw:           median %.2f ms, max %.2f ms\n", rows / 2, e.median, e.max);
