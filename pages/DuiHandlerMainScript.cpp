@@ -7,6 +7,7 @@
 
 #include "download/DownManager.h"
 #include "pages/DuiHandlerMain.h"
+#include "pages/InstallerPath.h"
 #include "pages/ScriptBridge.h"
 #include "platform/OrvLog.h"
 #include "platform/wke.h"
@@ -52,17 +53,8 @@ const SoftDownloadItem* FindListed(int softId) {
   return nullptr;
 }
 
-// folder + "\" + name; no separator is added when the folder already ends with one.
-std::wstring JoinInstallerPath(const std::wstring& folder, const std::wstring& name) {
-  if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder + name;
-  return folder + L"\\" + name;
-}
-
 // The download folder as a path in the ANSI code page would give it back.
-std::wstring DownloadFolderThroughAnsi() {
-  CString folder = ReadSettingDownLoadPath();
-  return WideToAnsiCString(folder).GetString();
-}
+CString DownloadFolderThroughAnsi() { return WideToAnsiCString(ReadSettingDownLoadPath()); }
 
 // A name that stays inside the folder it is joined with.
 bool StaysInFolder(const std::wstring& name) {
@@ -215,19 +207,19 @@ void CDuiHandlerMain::StartWebDownload(SoftDownloadItem item) {
   }
 
   // An installer already in the download folder with the expected MD5 is not fetched again.
-  const std::wstring present = JoinInstallerPath(DownloadFolderThroughAnsi(), item.engineFileName);
-  if (CheckPathKind(present.c_str(), 0) && item.md5.size() >= 16) {
+  CString present;
+  if (item.md5.size() >= 16 && MakeInstallerPath(DownloadFolderThroughAnsi(), item.engineFileName.c_str(), present) &&
+      LocalFileExists(present)) {
     char narrow[MAX_PATH] = {};
-    WideToMultiByteBuf(present.c_str(), narrow, sizeof(narrow), CP_ACP);
+    WideToMultiByteBuf(present, narrow, sizeof(narrow), CP_ACP);
     std::string md5;
-    if (narrow[0] && GetFileMd5Hex(narrow, md5) &&
-        _wcsicmp(std::wstring(md5.begin(), md5.end()).c_str(), item.md5.c_str()) == 0) {
+    if (GetFileMd5Hex(narrow, md5) && _wcsicmp(std::wstring(md5.begin(), md5.end()).c_str(), item.md5.c_str()) == 0) {
       item.taskHandle = 0;
       EnterCriticalSection(&m_csList);
       g_SoftDownloadList.push_back(item);
       LeaveCriticalSection(&m_csList);
       Trace("Vandrel", "[%s(%d)] web download %d: %S is present, listed without a task", __FILE__, __LINE__,
-            item.softId, present.c_str());
+            item.softId, present.GetString());
       return;
     }
   }
@@ -287,12 +279,12 @@ void CDuiHandlerMain::ChangeSoftState(int softId) {
     g_calls->queryTaskInfo(item->taskHandle, &status);
     file = FieldText(status.fileName, _countof(status.fileName)).GetString();
   }
-  const std::wstring path = JoinInstallerPath(DownloadFolderThroughAnsi(), file);
-  if (path.size() >= MAX_PATH) {
+  CString path;
+  if (!MakeInstallerPath(DownloadFolderThroughAnsi(), file.c_str(), path)) {
     CString text;
-    text.Format(L"安装 %d 未开始：安装程序路径过长 %s", softId, path.c_str());
+    text.Format(L"安装 %d 未开始：安装程序路径超过260个字符 %s", softId, file.c_str());
     WarnText(__LINE__, text);
     return;
   }
-  g_calls->runInstaller(path.c_str(), 0, nullptr);
+  g_calls->runInstaller(path, 0, nullptr);
 }

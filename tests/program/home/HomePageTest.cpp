@@ -239,10 +239,19 @@ TEST(HomePage, LoadingPageThenHomePageOnceThenBackAndOnlyTrustedPagesSeeTheFunct
   ASSERT_TRUE(window.WaitForPage(kSite + L"/probe.html")) << Utf8(window.Url().c_str());
   EXPECT_EQ(window.Title(), kSeesAll);
 
-  // The application's own page sees them too.
+  // The application's own pages in its webpage folder see them too; other files beside the
+  // program do not.
   window.web->LoadFile((ExeFolder() + L"\\webpage\\probe.html").c_str());
-  ASSERT_TRUE(window.WaitForPage(L"probe.html"));
+  ASSERT_TRUE(window.WaitForPage(L"webpage/probe.html"));
   EXPECT_EQ(window.Title(), kSeesAll) << Utf8(window.Url().c_str());
+  window.web->LoadFile((ExeFolder() + L"\\other\\probe.html").c_str());
+  ASSERT_TRUE(window.WaitForPage(L"other/probe.html")) << Utf8(window.Url().c_str());
+  EXPECT_EQ(window.Title(), kSeesNone);
+  window.web->LoadFile((ExeFolder() + L"\\webpage\\probe.html").c_str());
+  ASSERT_TRUE(window.WaitForPage(L"webpage/probe.html"));
+  window.web->LoadFile((ExeFolder() + L"\\webpage\\..\\other\\probe.html").c_str());
+  ASSERT_TRUE(window.WaitForPage(L"other/probe.html")) << Utf8(window.Url().c_str());
+  EXPECT_EQ(window.Title(), kSeesNone) << "a way out of the webpage folder";
 }
 
 // Run in a process of its own: once bound, the functions stay bound for the process.
