@@ -36,6 +36,24 @@ POINT BadgeFace(int i) { return POINT{57 + 280 * (i % 3), 361 + 176 * (i / 3)}; 
 POINT ButtonCentre(int i) { return POINT{259 + 280 * (i % 3), 361 + 176 * (i / 3)}; }
 constexpr int kCard = 3;  // 1004's card
 
+// The main page strip's tabs, the download page's own tabs (110 wide) and its grid's first row.
+POINT MainTab(int i) { return POINT{10 + 80 * i + 40, 49}; }
+POINT DownloadTab(int i) { return POINT{10 + 110 * i + 55, 108}; }
+constexpr int kDownloadRowTop = 130;
+constexpr int kDownloadRowHeight = 50;
+
+// A click, then the pointer off the window, so that no hover colour covers what is checked.
+void ClickAway(HWND main, POINT pt) {
+  ClickClientPoint(main, pt.x, pt.y);
+  Sleep(100);
+  SetCursorPos(0, 0);
+}
+
+// Dark pixels of the download grid's first row in its name column.
+int FirstDownloadRow(HWND main) {
+  return CountDarkPixels(CaptureClient(main), 66, kDownloadRowTop + 4, 420, kDownloadRowTop + kDownloadRowHeight - 4);
+}
+
 std::string Hex(DWORD colour) {
   char text[16];
   snprintf(text, sizeof(text), "%06lx", static_cast<unsigned long>(colour));
@@ -156,6 +174,20 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
   ASSERT_TRUE(WaitFor([&] { return FileExists(installer) && !FileExists(installer + L".vdpart"); }, 60000))
       << "the installer did not arrive in " << ToUtf8(downloads);
 
+  // "下载管理" lists the page's download under "全部" and, finished, under "已完成".
+  ClickAway(main, MainTab(4));
+  ASSERT_TRUE(WaitFor(
+      [&] { return app.ToolkitLog().find("name=tabctrl.download, msg=1, wParam=0") != std::string::npos; }, 10000))
+      << "the download page's first tab was not selected";
+  bool listed = WaitFor([&] { return FirstDownloadRow(main) > 40; }, 10000);
+  CaptureClient(main).SavePng(PicturePath(L"home_download_all"));
+  EXPECT_TRUE(listed) << "全部 lists nothing; dark pixels " << FirstDownloadRow(main);
+  ClickAway(main, DownloadTab(2));
+  listed = WaitFor([&] { return FirstDownloadRow(main) > 40; }, 10000);
+  CaptureClient(main).SavePng(PicturePath(L"home_download_finished"));
+  EXPECT_TRUE(listed) << "已完成 lists nothing; dark pixels " << FirstDownloadRow(main);
+  ClickAway(main, MainTab(0));
+
   // Downloaded: "已下载" and "安装".
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -178,11 +210,12 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
   EXPECT_TRUE(WaitFor(
       [&] {
         seen = CaptureClient(main);
-        return ColourNear(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y), kBadgeInstalled, 6);
+        return ColourNear(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y), kBadgeInstalled, 6) &&
+               ColourNear(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y), kButtonOpen, 6);
       },
       30000))
-      << "badge " << Hex(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y));
-  EXPECT_TRUE(ColourNear(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y), kButtonOpen, 6));
+      << "badge " << Hex(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y)) << ", button "
+      << Hex(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y));
   EXPECT_EQ(CountOccurrences(app.ProgramLog(), started), 1u) << "one download only";
 
   // Installed: the same button opens the program.
