@@ -49,6 +49,15 @@ void ClickAway(HWND main, POINT pt) {
   SetCursorPos(0, 0);
 }
 
+// Pixels of the first row's green progress band (ARGB 0x3200FF00 over white) above its texts.
+int FirstDownloadBand(HWND main) {
+  Capture c = CaptureClient(main);
+  int n = 0;
+  for (int x = 60; x < 900 && x < c.width; ++x)
+    if (ColourNear(c.At(x, kDownloadRowTop + 3), 0xCDFFCD, 12)) ++n;
+  return n;
+}
+
 // Dark pixels of the download grid's first row in its name column.
 int FirstDownloadRow(HWND main) {
   return CountDarkPixels(CaptureClient(main), 66, kDownloadRowTop + 4, 420, kDownloadRowTop + kDownloadRowHeight - 4);
@@ -158,7 +167,6 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
   ASSERT_TRUE(ready) << "the cards do not all show a download button: card 0 button "
                      << (seen.width ? Hex(seen.At(ButtonFace(0).x, ButtonFace(0).y)) : "no capture");
 
-  // Download.
   // Download. The page may still be arriving: a click it did not see is made again (a second
   // start of a listed package would start nothing anyway).
   POINT centre = ButtonCentre(kCard);
@@ -171,10 +179,19 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
   ASSERT_TRUE(downloading) << "no download started:\n" << app.ProgramLog();
   SetCursorPos(0, 0);  // once the release has arrived: hovering changes the button's colour
   const std::wstring installer = downloads + kInstaller;
-  ASSERT_TRUE(WaitFor([&] { return FileExists(installer) && !FileExists(installer + L".vdpart"); }, 60000))
-      << "the installer did not arrive in " << ToUtf8(downloads);
 
-  // "下载管理" lists the page's download under "全部" and, finished, under "已完成".
+  // Downloading: "下载中" with its button off.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        seen = CaptureClient(main);
+        return ColourNear(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y), kBadgeDone, 6) &&
+               ColourNear(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y), kButtonOff, 6);
+      },
+      10000))
+      << "badge " << Hex(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y)) << ", button "
+      << Hex(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y));
+
+  // "下载管理" shows it running, with a progress band that grows, and then finished.
   ClickAway(main, MainTab(4));
   ASSERT_TRUE(WaitFor(
       [&] { return app.ToolkitLog().find("name=tabctrl.download, msg=1, wParam=0") != std::string::npos; }, 10000))
@@ -182,6 +199,16 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
   bool listed = WaitFor([&] { return FirstDownloadRow(main) > 40; }, 10000);
   CaptureClient(main).SavePng(PicturePath(L"home_download_all"));
   EXPECT_TRUE(listed) << "全部 lists nothing; dark pixels " << FirstDownloadRow(main);
+  ASSERT_FALSE(FileExists(installer)) << "the download ended before it could be watched";
+  ClickAway(main, DownloadTab(1));
+  int band = 0, grown = 0;
+  EXPECT_TRUE(WaitFor([&] { return (band = FirstDownloadBand(main)) > 0; }, 20000))
+      << "no progress band under 正在下载";
+  EXPECT_TRUE(WaitFor([&] { return (grown = FirstDownloadBand(main)) > band; }, 20000))
+      << "the progress band does not grow: " << band << " then " << grown;
+  CaptureClient(main).SavePng(PicturePath(L"home_download_running"));
+  ASSERT_TRUE(WaitFor([&] { return FileExists(installer) && !FileExists(installer + L".vdpart"); }, 90000))
+      << "the installer did not arrive in " << ToUtf8(downloads);
   ClickAway(main, DownloadTab(2));
   listed = WaitFor([&] { return FirstDownloadRow(main) > 40; }, 10000);
   CaptureClient(main).SavePng(PicturePath(L"home_download_finished"));
