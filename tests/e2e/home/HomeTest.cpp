@@ -69,6 +69,22 @@ std::string Hex(DWORD colour) {
   return text;
 }
 
+// Waits until the card's badge and button show those colours; else says what they showed.
+::testing::AssertionResult CardShows(HWND main, int card, DWORD badge, DWORD button, DWORD timeoutMs) {
+  Capture seen;
+  const POINT b = BadgeFace(card), f = ButtonFace(card);
+  if (WaitFor(
+          [&] {
+            seen = CaptureClient(main);
+            return seen.width > 0 && ColourNear(seen.At(b.x, b.y), badge, 6) &&
+                   ColourNear(seen.At(f.x, f.y), button, 6);
+          },
+          timeoutMs))
+    return ::testing::AssertionSuccess();
+  if (seen.width == 0) return ::testing::AssertionFailure() << "no capture";
+  return ::testing::AssertionFailure() << "badge " << Hex(seen.At(b.x, b.y)) << ", button " << Hex(seen.At(f.x, f.y));
+}
+
 bool UninstallKeyExists(const wchar_t* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kUninstallRoot) + name).c_str(), 0, KEY_READ, &key) !=
@@ -181,15 +197,7 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
   const std::wstring installer = downloads + kInstaller;
 
   // Downloading: "下载中" with its button off.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        seen = CaptureClient(main);
-        return ColourNear(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y), kBadgeDone, 6) &&
-               ColourNear(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y), kButtonOff, 6);
-      },
-      10000))
-      << "badge " << Hex(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y)) << ", button "
-      << Hex(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y));
+  EXPECT_TRUE(CardShows(main, kCard, kBadgeDone, kButtonOff, 10000)) << "downloading";
 
   // "下载管理" shows it running, with a progress band that grows, and then finished.
   ClickAway(main, MainTab(4));
@@ -216,16 +224,8 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
   ClickAway(main, MainTab(0));
 
   // Downloaded: "已下载" and "安装".
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        seen = CaptureClient(main);
-        return ColourNear(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y), kBadgeDone, 6) &&
-               ColourNear(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y), kButtonOpen, 6);
-      },
-      20000))
-      << "badge " << Hex(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y)) << ", button "
-      << Hex(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y));
-  EXPECT_TRUE(ColourNear(seen.At(ButtonFace(0).x, ButtonFace(0).y), kButtonDownload, 10)) << "other cards unchanged";
+  ASSERT_TRUE(CardShows(main, kCard, kBadgeDone, kButtonOpen, 20000)) << "downloaded";
+  EXPECT_TRUE(CardShows(main, 0, kBadgeNone, kButtonDownload, 1000)) << "the other cards keep their state";
 
   // Install with the same button: the companion library checks the installer and runs it.
   ClickClientPoint(main, centre.x, centre.y);
@@ -234,15 +234,7 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
       << app.ProgramLog();
   SetCursorPos(0, 0);
   EXPECT_EQ(UninstallValue(kUninstallKey, L"DisplayName"), L"演示播放器");
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        seen = CaptureClient(main);
-        return ColourNear(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y), kBadgeInstalled, 6) &&
-               ColourNear(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y), kButtonOpen, 6);
-      },
-      30000))
-      << "badge " << Hex(seen.At(BadgeFace(kCard).x, BadgeFace(kCard).y)) << ", button "
-      << Hex(seen.At(ButtonFace(kCard).x, ButtonFace(kCard).y));
+  EXPECT_TRUE(CardShows(main, kCard, kBadgeInstalled, kButtonOpen, 30000)) << "installed";
   EXPECT_EQ(CountOccurrences(app.ProgramLog(), started), 1u) << "one download only";
 
   // Installed: the same button opens the program.
