@@ -9,6 +9,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,45 @@ namespace {
 constexpr DWORD kStartTimeout = 60000;
 constexpr DWORD kStepTimeout = 15000;
 
-class SettingsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { s_site = new SiteSettingsScope(VANDREL_E2E_SITE_PORT); }
-  static void TearDownTestSuite() {
-    delete s_site;
-    s_site = nullptr;
-  }
-  static SiteSettingsScope* s_site;
-};
-SiteSettingsScope* SettingsTest::s_site = nullptr;
+constexpr const wchar_t* kDemoUninstallKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VandrelDemo.Notepad";
+constexpr const wchar_t* kDemoInstaller = L"演示记事本.exe";
+
+bool KeyExists(const wchar_t* key) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+// Places of the catalogue page in the main window's client area, as the catalogue's own
+// end-to-end test takes them from the skin: the page strip's tabs, the category tabs, the page
+// buttons and a row's action button.
+POINT MainTab(int i) { return POINT{10 + 80 * i + 40, 49}; }
+POINT CategoryTab(int i) { return POINT{10 + 100 * i + 50, 108}; }
+POINT PageButton(int k) { return POINT{250 + 54 + 4 + 30 * (k - 1) + 13, 615}; }
+RECT ActionButton(int row) { return RECT{783, 166 + 50 * row + 20, 873, 166 + 50 * row + 52}; }
+int BluePixels(const Capture& c, const RECT& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom && y < c.height; ++y)
+    for (int x = r.left; x < r.right && x < c.width; ++x)
+      if (ColourNear(c.At(x, y), 0x1E88E5, 40)) ++n;
+  return n;
+}
+// The names in a folder, each after a space.
+std::wstring FolderListing(const std::wstring& folder) {
+  std::wstring names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (wcscmp(data.cFileName, L".") && wcscmp(data.cFileName, L"..")) names += std::wstring(L" ") + data.cFileName;
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
+size_t ToolkitLogCount(const AppProcess& app, const char* part) { return CountOccurrences(app.ToolkitLog(), part); }
 
 std::wstring WindowText(HWND hwnd) {
   wchar_t text[1024] = {};
@@ -181,7 +211,15 @@ void ClickChild(HWND parent, HWND child) {
 
 }  // namespace
 
-TEST_F(SettingsTest, ChosenFolderIsShownSavedAndHandedToTheDownloads) {
+// With the catalogue's slow reference site: its demo package's installer takes seconds, so the
+// program is ended while it downloads, before anything is installed.
+TEST(SettingsTest, ChosenFolderIsShownSavedAndTakenByTheNextOneKeySetup) {
+  ASSERT_FALSE(KeyExists(kDemoUninstallKey)) << "the demo is installed already: its row would not offer setup";
+  int tab = -1, page = -1, row = -1;
+  std::ifstream where(VANDREL_E2E_TREASURY_TARGET);
+  where >> tab >> page >> row;
+  ASSERT_GE(tab, 0) << "no target file from the catalogue's site fixture";
+  SiteSettingsScope site(VANDREL_E2E_TREASURY_PORT);
   std::wstring folder = MakeAppCopy(L"settings");
   const std::wstring target = folder + L"\\下载目录 选择";
   ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
@@ -244,10 +282,44 @@ TEST_F(SettingsTest, ChosenFolderIsShownSavedAndHandedToTheDownloads) {
   EXPECT_EQ(WindowText(edit), target);
   ClickClientPoint(dialog, 404, 221);  // "取消"
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kStepTimeout));
-  EXPECT_TRUE(app.IsRunning());
+
+  // The next one-key setup downloads into the chosen folder.
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, "name=tabctrl.controls, msg=1, wParam=0") > 0; }, 30000))
+      << "the catalogue strip was not filled";
+  ASSERT_TRUE(WaitFor([&] { return CountOccurrences(app.ProgramLog(), "fresh feed:") > 0; }, 30000))
+      << "the site's feed was not loaded";
+  ClickClientPoint(main, MainTab(1).x, MainTab(1).y);  // "软件库"
+  if (tab != 0) {
+    ClickClientPoint(main, CategoryTab(tab).x, CategoryTab(tab).y);
+    std::string selected = "name=tabctrl.controls, msg=1, wParam=" + std::to_string(tab);
+    ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, selected.c_str()) > 0; }, kStepTimeout))
+        << "category tab " << tab << " not selected";
+  }
+  if (page != 1) {
+    std::string pressed = ", name=" + std::to_string(page) + ", msg=9";
+    size_t before = ToolkitLogCount(app, pressed.c_str());
+    ClickClientPoint(main, PageButton(page).x, PageButton(page).y);
+    ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, pressed.c_str()) > before; }, kStepTimeout))
+        << "page button " << page;
+  }
+  const RECT action = ActionButton(row);
+  SetCursorPos(0, 0);  // no hover colour over the row
+  ASSERT_TRUE(WaitFor([&] { return BluePixels(CaptureClient(main), action) > 500; }, kStepTimeout))
+      << "no one-key setup button in row " << row;
+  ClickClientPoint(main, (action.left + action.right) / 2, (action.top + action.bottom) / 2);
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, "name=SetupSoft, msg=1") > 0; }, kStepTimeout))
+      << "no one-key setup";
+  const std::wstring installer = target + L"\\" + kDemoInstaller;
+  EXPECT_TRUE(WaitFor([&] { return FileExists(installer + L".vdpart") || FileExists(installer); }, 30000))
+      << "nothing is downloaded into " << ToUtf8(target) << "; it holds:" << ToUtf8(FolderListing(target));
+  // Ended while the slow download runs: nothing gets installed.
+  app.Kill();
+  EXPECT_TRUE(app.WaitForExit(kStepTimeout));
+  EXPECT_FALSE(KeyExists(kDemoUninstallKey)) << "the demo was installed before the program ended";
 }
 
-TEST_F(SettingsTest, TypedSuggestionArrivesAtTheSite) {
+TEST(SettingsTest, TypedSuggestionArrivesAtTheSite) {
+  SiteSettingsScope site(VANDREL_E2E_SITE_PORT);
   std::wstring folder = MakeAppCopy(L"suggest");
   AppProcess app(folder);
   ASSERT_TRUE(app.Start());
