@@ -503,12 +503,21 @@ int CompanionService::RunInstaller(const wchar_t* path, CompanionDoneCallback do
     ShowWarning(L"安装程序未通过校验，没有运行：\n" + file + L"\n\n它不是软件目录中的安装包，可能已损坏或被篡改。");
     return 0;
   }
+  // What runs is the file that was hashed: its full path from the handle, whatever the
+  // current folder or PATH would make of the name the caller gave.
+  const std::wstring full = PathOfHandle(held);
+  if (full.empty()) {
+    CloseHandle(held);
+    COMPANION_WARN("installer %S: its full path cannot be read (error %lu)", file.c_str(), GetLastError());
+    ShowWarning(L"无法启动程序：\n" + file);
+    return 0;
+  }
   const Package& pkg = view->catalogue->Packages()[package];
-  std::wstring cmd = L"\"" + file + L"\"";
+  std::wstring cmd = L"\"" + full + L"\"";
   if (!pkg.silentArgs.empty()) cmd += L" " + pkg.silentArgs;
-  std::wstring dir = file.substr(0, file.find_last_of(L"\\/") == std::wstring::npos ? 0 : file.find_last_of(L"\\/"));
-  COMPANION_TRACE("installing %S (package %d)", file.c_str(), pkg.softId);
-  bool started = Runner::Get().Start(cmd, dir, held, [this, done](int code) {
+  std::wstring dir = full.substr(0, full.find_last_of(L"\\/") == std::wstring::npos ? 0 : full.find_last_of(L"\\/"));
+  COMPANION_TRACE("installing %S (package %d)", full.c_str(), pkg.softId);
+  bool started = Runner::Get().Start(full, cmd, dir, held, [this, done](int code) {
     Current(true);
     if (done) done(code);
   });
@@ -535,8 +544,14 @@ int CompanionService::StartUninstall(int packageKey, int quiet, CompanionDoneCal
     COMPANION_WARN("%S has no uninstall command", p.displayName.c_str());
     return 0;
   }
-  COMPANION_TRACE("uninstalling %S", p.displayName.c_str());
-  bool started = Runner::Get().Start(cmd, L"", nullptr, [this, done](int code) {
+  const std::wstring uninstaller = ProgramOfCommand(cmd);
+  if (uninstaller.empty()) {
+    COMPANION_WARN("%S: the uninstall command \"%S\" names no program file", p.displayName.c_str(), cmd.c_str());
+    ShowWarning(L"找不到卸载程序：\n" + cmd);
+    return 0;
+  }
+  COMPANION_TRACE("uninstalling %S with %S", p.displayName.c_str(), uninstaller.c_str());
+  bool started = Runner::Get().Start(uninstaller, cmd, L"", nullptr, [this, done](int code) {
     Current(true);
     if (done) done(code);
   });

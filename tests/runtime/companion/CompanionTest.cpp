@@ -341,3 +341,92 @@ TEST(CompanionSuggestion, ArrivesAtTheServerWhole) {
   size_t end = lines.find('"', start);
   EXPECT_EQ(end - start, 8191u * 3 - 0) << "the whole suggestion";
 }
+
+std::atomic<int> g_exitCode{-100};
+int __cdecl OnDoneWithCode(int code) {
+  g_exitCode = code;
+  ++g_done;
+  return 0;
+}
+
+// A folder of its own under the temp folder.
+std::wstring FreshTempFolder(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+TEST(CompanionInstall, TheInstallerThatRunsIsTheFileThatWasChecked) {
+  // The checked installer is named relative to the current folder; a file of the same name in
+  // the executable's folder, which the system would search first for a bare name, is another
+  // package's installer.
+  const std::wstring folder = FreshTempFolder(L"checked-installer");
+  const std::wstring checked = folder + L"\\relative-setup.exe";
+  const std::wstring impostor = ExeFolder() + L"\\relative-setup.exe";
+  ASSERT_TRUE(CopyFileW(SiteFile("packages/VandrelDict-0.9.0.exe").c_str(), checked.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(SiteFile("packages/VandrelZip-1.2.0.exe").c_str(), impostor.c_str(), FALSE));
+  ASSERT_FALSE(UninstallKeyExists(L"VandrelDemo.Dict"));
+  ASSERT_FALSE(UninstallKeyExists(L"VandrelDemo.Zip"));
+  wchar_t before[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  g_done = 0;
+  int started = Lib().RunInstaller(L"relative-setup.exe", 0, OnDone);
+  SetCurrentDirectoryW(before);
+  ASSERT_EQ(started, 1);
+  ASSERT_TRUE(WaitFor([] { return g_done >= 1; }, 120s)) << "the installer did not end";
+  bool dict = UninstallKeyExists(L"VandrelDemo.Dict"), zip = UninstallKeyExists(L"VandrelDemo.Zip");
+  EXPECT_TRUE(dict) << "the checked installer did not run";
+  EXPECT_FALSE(zip) << "the file beside the executable ran instead of the checked one";
+  // Put things back as they were.
+  for (auto [installed, key] : {std::pair<bool, int>{dict, 6}, std::pair<bool, int>{zip, 5}}) {
+    if (!installed) continue;
+    int done = g_done;
+    ASSERT_EQ(Lib().StartUninstall(key, 1, OnDone), 1);
+    ASSERT_TRUE(WaitFor([&] { return g_done > done; }, 120s));
+  }
+  DeleteFileW(impostor.c_str());
+  DeleteFileW(checked.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+TEST(CompanionInstall, AnUnquotedUninstallCommandRunsItsOwnProgramNotAShorterName) {
+  // "<folder>\Demo Tools\un.exe /c exit 7" unquoted: read word by word, the system would try
+  // "<folder>\Demo.exe" first, which is there too.
+  const std::wstring folder = FreshTempFolder(L"unquoted-uninstall");
+  const std::wstring tools = folder + L"\\Demo Tools";
+  CreateDirectoryW(tools.c_str(), nullptr);
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring uninstaller = tools + L"\\un.exe", shorter = folder + L"\\Demo.exe";
+  ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\cmd.exe").c_str(), uninstaller.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\hostname.exe").c_str(), shorter.c_str(), FALSE));
+  int key = 0;
+  {
+    UninstallEntry entry(L"VandrelTest.Unquoted", L"测试未加引号的卸载", L"1.0", uninstaller + L" /c exit 7");
+    auto kind4 = Categories(kCategoriesInstalled);
+    for (const auto& r : Installed(kAllInstalledCategoryId, kind4->categories[0].installedCount))
+      if (std::wstring(r.name) == L"测试未加引号的卸载") key = r.packageKey;
+    ASSERT_NE(key, 0);
+    g_done = 0;
+    g_exitCode = -100;
+    ASSERT_EQ(Lib().StartUninstall(key, 0, OnDoneWithCode), 1);
+    ASSERT_TRUE(WaitFor([] { return g_done >= 1; }, 60s)) << "the uninstaller did not end";
+    EXPECT_EQ(g_exitCode.load(), 7) << "another program ran";
+  }
+  {
+    // A command that names no existing program is refused, not guessed at.
+    UninstallEntry entry(L"VandrelTest.Missing", L"测试缺少的卸载", L"1.0", folder + L"\\gone\\un.exe /S");
+    auto kind4 = Categories(kCategoriesInstalled);
+    for (const auto& r : Installed(kAllInstalledCategoryId, kind4->categories[0].installedCount))
+      if (std::wstring(r.name) == L"测试缺少的卸载") key = r.packageKey;
+    EXPECT_EQ(Lib().StartUninstall(key, 0, OnDoneWithCode), 0);
+    EXPECT_TRUE(CloseMessageBox(L"找不到卸载程序"));
+  }
+  DeleteFileW(uninstaller.c_str());
+  DeleteFileW(shorter.c_str());
+  RemoveDirectoryW(tools.c_str());
+  RemoveDirectoryW(folder.c_str());
+}

@@ -55,7 +55,8 @@ namespace {
 const wchar_t kUninstall[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 }
 
-UninstallEntry::UninstallEntry(const std::wstring& subkey, const std::wstring& name, const std::wstring& version)
+UninstallEntry::UninstallEntry(const std::wstring& subkey, const std::wstring& name, const std::wstring& version,
+                               const std::wstring& uninstallCommand)
     : m_path(kUninstall + subkey) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
@@ -68,7 +69,7 @@ UninstallEntry::UninstallEntry(const std::wstring& subkey, const std::wstring& n
   set(L"DisplayName", name);
   set(L"DisplayVersion", version);
   set(L"Publisher", L"Vandrel tests");
-  set(L"UninstallString", L"cmd /c exit 0");
+  set(L"UninstallString", uninstallCommand);
   RegCloseKey(key);
 }
 

@@ -22,7 +22,8 @@ bool WriteFileBytes(const std::wstring& path, const std::string& data);
 // An entry under the user's uninstall key, removed again by the destructor.
 class UninstallEntry {
  public:
-  UninstallEntry(const std::wstring& subkey, const std::wstring& name, const std::wstring& version);
+  UninstallEntry(const std::wstring& subkey, const std::wstring& name, const std::wstring& version,
+                 const std::wstring& uninstallCommand = L"cmd /c exit 0");
   ~UninstallEntry();
   UninstallEntry(const UninstallEntry&) = delete;
   UninstallEntry& operator=(const UninstallEntry&) = delete;
