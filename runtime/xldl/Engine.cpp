@@ -64,14 +64,14 @@ bool Engine::DeleteTask(XlTaskHandle task) {
 }
 
 bool Engine::StartTask(XlTaskHandle task) {
+  // The check and the start under one lock: two tasks on one target file started at the same
+  // moment would otherwise both pass the check, and two runs on one temporary file corrupt it.
+  std::lock_guard<std::mutex> lock(m_mutex);
   std::shared_ptr<DownloadTask> found;
-  TaskSettings settings;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_tasks.find(task);
     if (it == m_tasks.end()) return false;
     found = it->second;
-    // Two runs on one temporary file would corrupt it.
     for (auto& entry : m_tasks) {
       if (entry.second != found && entry.second->IsActive() &&
           CompareStringOrdinal(entry.second->TargetPath().c_str(), -1, found->TargetPath().c_str(), -1, TRUE) ==
@@ -85,9 +85,8 @@ bool Engine::StartTask(XlTaskHandle task) {
         return false;
       }
     }
-    settings = Settings();
   }
-  return found->Start(settings);
+  return found->Start(Settings());
 }
 
 bool Engine::StopTask(XlTaskHandle task) {

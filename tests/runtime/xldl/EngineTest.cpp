@@ -3,9 +3,12 @@
 // connections, HTTP errors, and refusal of hostile requests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "download/DownWrapper.h"
 #include "tests/runtime/xldl/XlTestSupport.h"
@@ -370,3 +373,38 @@ TEST_F(EngineTest, SpeedLimitSlowsDownloadsAndSizeIsAsked) {
 }
 
 }  // namespace
+
+TEST_F(EngineTest, TwoTasksOnOneTargetStartedAtOnceRunOneAtATime) {
+  Publish(L"race.bin", 2 * 1024 * 1024, 61);
+  std::wstring folder = FreshFolder(L"race");
+  std::wstring url = BaseUrl() + L"race.bin?rate=100000&tag=race";
+  int bothRan = 0;
+  for (int round = 0; round < 40; ++round) {
+    XlTaskHandle tasks[2] = {Create(url, folder, L"race.bin"), Create(url, folder, L"race.bin")};
+    ASSERT_NE(tasks[0], 0);
+    ASSERT_NE(tasks[1], 0);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    bool started[2] = {false, false};
+    std::vector<std::thread> starters;
+    for (int i = 0; i < 2; ++i)
+      starters.emplace_back([&, i] {
+        ++ready;
+        while (!go) std::this_thread::yield();
+        started[i] = m_engine->XL_StartTask(tasks[i]);
+      });
+    while (ready < 2) std::this_thread::yield();
+    go = true;
+    for (auto& t : starters) t.join();
+    EXPECT_TRUE(started[0] || started[1]) << "round " << round;
+    if (started[0] && started[1]) ++bothRan;
+    for (XlTaskHandle task : tasks) m_engine->XL_StopTask(task);
+    for (XlTaskHandle task : tasks)
+      ASSERT_TRUE(WaitFor([&] {
+        return Query(task).state != XL_STATE_STOPPING && Query(task).state != XL_STATE_DOWNLOADING;
+      })) << "state "
+          << Query(task).state;
+    for (XlTaskHandle task : tasks) m_engine->XL_DeleteTask(task);
+  }
+  EXPECT_EQ(bothRan, 0) << "rounds in which both runs started on one temporary file";
+}
