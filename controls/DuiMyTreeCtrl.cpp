@@ -183,17 +183,9 @@ BOOL CDuiMyTreeCtrl::LoadNode(int parentHandle, pugi::xml_node element) {
     int imageIndex = -1, rightImageIndex = -1;
     ParseImageAttribute(DuiXmlAttr(e, "image"), imagePath, imageIndex);
     ParseImageAttribute(DuiXmlAttr(e, "right-img"), rightImagePath, rightImageIndex);
-    MyTreeNode node;
-    node.id = DuiXmlAttr(e, "id");
-    node.check = check.IsEmpty() ? -1 : DuiStringToInt(check);
-    node.collapsed = DuiXmlAttr(e, "collapse") == L"1";
-    node.imageIndex = imageIndex;
-    node.rightImageIndex = rightImageIndex;
-    node.textColor = ParseColorText(DuiXmlAttr(e, "crtext"));
-    node.hasTextColor = node.textColor != 0;
-    node.backColor = ParseColorText(DuiXmlAttr(e, "crback"));
-    node.hasBackColor = node.backColor != 0;
-    ApplyNodeImages(node, imagePath, rightImagePath);
+    MyTreeNode node = BuildNode(DuiXmlAttr(e, "id"), DuiXmlAttr(e, "collapse") == L"1", imageIndex,
+                                ParseColorText(DuiXmlAttr(e, "crtext")), imagePath, rightImageIndex, rightImagePath,
+                                check.IsEmpty() ? -1 : DuiStringToInt(check), ParseColorText(DuiXmlAttr(e, "crback")));
     int handle = AddNodeRecord(parentHandle, std::move(node));
     if (handle <= 0) continue;
 
@@ -408,9 +400,9 @@ void CDuiMyTreeCtrl::ApplyNodeImages(MyTreeNode& node, const CString& imagePath,
   apply(rightImagePath, node.rightImageIndex, node.rightImage, node.rightImageWidth, node.rightImageHeight);
 }
 
-int CDuiMyTreeCtrl::InsertNode(int parentHandle, CString id, CString title, BOOL collapsed, int imageIndex,
-                               Gdiplus::ARGB textColor, CString imagePath, int rightImageIndex, CString rightImagePath,
-                               int check, Gdiplus::ARGB backColor) {
+MyTreeNode CDuiMyTreeCtrl::BuildNode(const CString& id, BOOL collapsed, int imageIndex, Gdiplus::ARGB textColor,
+                                     const CString& imagePath, int rightImageIndex, const CString& rightImagePath,
+                                     int check, Gdiplus::ARGB backColor) {
   MyTreeNode node;
   node.id = id;
   node.check = check;
@@ -422,6 +414,14 @@ int CDuiMyTreeCtrl::InsertNode(int parentHandle, CString id, CString title, BOOL
   node.backColor = backColor;
   node.hasBackColor = backColor != 0;
   ApplyNodeImages(node, imagePath, rightImagePath);
+  return node;
+}
+
+int CDuiMyTreeCtrl::InsertNode(int parentHandle, CString id, CString title, BOOL collapsed, int imageIndex,
+                               Gdiplus::ARGB textColor, CString imagePath, int rightImageIndex, CString rightImagePath,
+                               int check, Gdiplus::ARGB backColor) {
+  MyTreeNode node =
+      BuildNode(id, collapsed, imageIndex, textColor, imagePath, rightImageIndex, rightImagePath, check, backColor);
   int handle = AddNodeRecord(parentHandle, std::move(node));
   if (!title.IsEmpty()) SetSubItem(handle, 0, title, L"", FALSE, -1, 0, L"");
   return handle;

@@ -262,6 +262,10 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   void SetCellRect(MyTreeNode& node, int column);
   void SetOwnOrStripImage(TreeSubItem& cell, const CString& imagePath, int imageIndex);
   void ApplyNodeImages(MyTreeNode& node, const CString& imagePath, const CString& rightImagePath);
+  // A node as InsertNode and the skin loader make it, not yet placed.
+  MyTreeNode BuildNode(const CString& id, BOOL collapsed, int imageIndex, Gdiplus::ARGB textColor,
+                       const CString& imagePath, int rightImageIndex, const CString& rightImagePath, int check,
+                       Gdiplus::ARGB backColor);
   void LayoutColumns();
   MyTreeNode* NodeForRowSetter(int row, const wchar_t* operation);
   // Deletes the embedded controls in one pass over the child list.
@@ -272,7 +276,7 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   static void SetShown(CControlBase* control, BOOL shown);
   // The vertical placement of something k pixels high in a row h pixels high.
   int VerticalPlacement(int k, int h) const;
-  // Hands the drawing of one row; y is its top in the memory bitmap, y1 the part of the first
+  // Draws one row; y is its top in the memory bitmap, y1 the part of the first
   // drawn row above the control.
   void DrawRow(TreePainter& painter, MyTreeNode& node, int row, int depth, bool hasChildren, int y, int y1);
 
@@ -304,13 +308,15 @@ class CDuiMyTreeCtrl : public CDuiPanel {
   BOOL m_showToggle = TRUE;
   int m_topRowHeight = 30;  // "primer-Height"
   int m_nextHandle = 1;
-  StripImage m_separatorImage;                                                    // one frame: the whole image
-  StripImage m_checkImage;                                                        // 6 frames
-  StripImage m_collapseImage;                                                     // 8 frames
-  StripImage m_toggleImage;                                                       // 6 frames
-  BOOL m_imageEcm = FALSE;                                                        // "img-ecm"
-  CDuiScroll* m_pVScroll = nullptr;                                               // child with control id 1
-  std::unordered_map<std::wstring, std::weak_ptr<Gdiplus::Bitmap>> m_imageCache;  // node and cell images by path
+  StripImage m_separatorImage;       // one frame: the whole image
+  StripImage m_checkImage;           // 6 frames
+  StripImage m_collapseImage;        // 8 frames
+  StripImage m_toggleImage;          // 6 frames
+  BOOL m_imageEcm = FALSE;           // "img-ecm"
+  CDuiScroll* m_pVScroll = nullptr;  // child with control id 1
+
+  // Node and cell images by path, shared while any row holds them.
+  std::unordered_map<std::wstring, std::weak_ptr<Gdiplus::Bitmap>> m_imageCache;
   TreePainter::WidthCache m_textWidths;
   BOOL m_redrawRequested = FALSE;  // a redraw was asked for and has not happened yet
   // Icons scaled once: drawing a scaled image each time costs more, and GDI+ under Wine starts

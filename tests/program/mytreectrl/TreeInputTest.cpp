@@ -92,6 +92,42 @@ TEST(TreeInput, PressesWithoutAKeptDownRowReportEveryTime) {
   EXPECT_EQ(t.Count(MSG_BUTTON_UP) + t.Count(MSG_BUTTON_DBLCLK), 0u);
 }
 
+TEST(TreeInput, TogglesWithoutShownTogglesAndCollapseCellsStillCollapse) {
+  // show-Toggle off: nothing is drawn there, but the toggle's place still works.
+  InputTree in(L"show-Toggle=\"0\"");
+  TreeDialog& t = in.t;
+  ASSERT_NE(t.tree, nullptr);
+  t.fx->Move(8, 15);
+  t.fx->Click(8, 15);
+  EXPECT_TRUE(t.tree->GetNode(in.g)->collapsed);
+  EXPECT_EQ(t.Count(MSG_BUTTON_DOWN), 0u);
+
+  // A collapse cell: a release on it collapses or expands its node without a report.
+  TreeDialog c(L"img-collapse=\"skin:collapse\"", kColumns);
+  ASSERT_NE(c.tree, nullptr);
+  int group = c.tree->InsertNode(0, L"group", L"组", FALSE, -1, 0, L"", -1, L"", -1, 0);
+  AddRows(c.tree, group, 2, L"member");
+  ASSERT_TRUE(c.tree->SetSubItemCollapse(group, 2, L"", 0));
+  c.tree->UpdateControl(TRUE);
+  c.Render();
+  EXPECT_TRUE(widgets::Near(c.Pixel(200 + 35 + 6, 15), kFrameColors[5], 6))
+      << "the tree's collapse image, expanded and under the mouse (row 0 is hot): " << std::hex << c.Pixel(241, 15);
+  c.fx->Move(300, 15);
+  c.fx->Click(300, 15);
+  EXPECT_TRUE(c.tree->GetNode(group)->collapsed);
+  EXPECT_EQ(c.tree->GetVisibleRowCount(), 1);
+  c.fx->Move(150, 15);
+  c.Render();
+  EXPECT_TRUE(widgets::Near(c.Pixel(241, 15), kFrameColors[1], 6))
+      << "collapsed in the hot row, wherever in the row the mouse is: " << std::hex << c.Pixel(241, 15);
+  c.fx->Move(150, 280);  // over no row
+  c.Render();
+  EXPECT_TRUE(widgets::Near(c.Pixel(241, 15), kFrameColors[0], 6)) << "collapsed: " << std::hex << c.Pixel(241, 15);
+  c.fx->Click(300, 15);
+  EXPECT_FALSE(c.tree->GetNode(group)->collapsed);
+  EXPECT_EQ(c.Count(MSG_BUTTON_DOWN), 0u) << "presses on a collapse cell report nothing";
+}
+
 TEST(TreeInput, AKeptDownRowReportsItsPressesThroughTheDownRow) {
   InputTree in(L"down-row=\"1\"");
   TreeDialog& t = in.t;
