@@ -18,8 +18,9 @@ TaskThread::~TaskThread() {
   LeaveCriticalSection(&m_cs);
   SetEvent(m_event);
   if (m_thread) {
-    // A task that hangs must not hang shut-down for ever.
-    if (WaitForSingleObject(m_thread, 10000) != WAIT_OBJECT_0) TerminateThread(m_thread, 1);
+    // The signal above, then a join: the task running now ends on its own. A thread killed
+    // part-way would leave its locks held and its objects half-made for the rest of the process.
+    WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
   }
   for (auto* t : m_queue) delete t;

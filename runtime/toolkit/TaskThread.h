@@ -8,7 +8,8 @@
 class TaskThread {
  public:
   TaskThread();
-  ~TaskThread();  // stops after the task running now; queued tasks are dropped
+  // Signals the thread and joins it once the task running now has ended; queued tasks are dropped.
+  ~TaskThread();
   void Queue(DuiVision::IBaseTask* task);
   BOOL WaitIdle(DWORD timeoutMs);
   DWORD GetThreadId() const { return m_threadId; }
