@@ -360,4 +360,8 @@ TEST(SettingsTest, TypedSuggestionArrivesAtTheSite) {
   EXPECT_NE(line.find("\"suggestion\": \"" + ToUtf8(suggestion) + "\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"version\": \"1.0.0.1\""), std::string::npos) << line;
   EXPECT_TRUE(app.IsRunning());
+  // The main window asked its handler for the stored skin background when it was made.
+  const std::string toolkitLog = app.ToolkitLog();
+  EXPECT_GT(CountOccurrences(toolkitLog, "CDuiHandlerMain::OnDuiMessage:uID=905, name=skin.wnd, msg=1"), 0u);
+  EXPECT_GT(CountOccurrences(toolkitLog, "CDuiHandlerMain::OnDuiMessage:uID=905, name=skin.wnd, msg=2"), 0u);
 }
