@@ -2,6 +2,7 @@
 // function; "wkeview", appended at start-up, comes after them.
 #include "controls/ControlClassRegistration.h"
 
+#include "controls/DuiMyEdit.h"
 #include "controls/DuiMyGridCtrl.h"
 #include "controls/DuiMyTreeCtrl.h"
 
@@ -17,6 +18,7 @@ ControlClassInfo* MakeClassRecord() {
 void RegisterProgramControlClasses(DuiSystem& system) {
   system.AddControlClass(MakeClassRecord<CDuiMyTreeCtrl>());  // 35 "mytreectrl"
   system.AddControlClass(MakeClassRecord<CDuiMyGridCtrl>());  // 36 "mygridctrl"
+  system.AddControlClass(MakeClassRecord<CDuiMyEdit>());      // 37 "Myedit"
 }
 
 void InstallProgramControls() {

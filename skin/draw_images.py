@@ -270,6 +270,9 @@ def draw_window_images(p):
                  (SECONDARY, ACCENT, ACCENT_DARK), ("#FFFFFFCC", "#EAF3FD", "#DCEBFB"))
     # Frame of edit boxes and combo boxes.
     p.run(rounded(220, 28, "#FFFFFF", 3, "#C8C8C8"), u + "edit_frame.png")
+    # Frames of the caption's search box: normal, hover, focused, disabled.
+    p.strip(u + "edit_search.png", [rounded(226, 28, "#FFFFFF", 4, "#FFFFFF"), rounded(226, 28, "#FFFFFF", 4, ACCENT_LIGHT),
+                                    rounded(226, 28, "#FFFFFF", 4, ACCENT_DARK), rounded(226, 28, "#EEEEEE", 4, "#D0D0D0")])
     glyph_button(p, u + "combo_arrow.png", (20, 20), ["-draw", "polygon 6,8 14,8 10,13"],
                  (SECONDARY, ACCENT, ACCENT_DARK))
     # Menu item hover back and a menu separator.

@@ -11,7 +11,7 @@ using programtest::InstalledControls;
 namespace {
 
 // The makers' tags in list order, behind the toolkit's records.
-const wchar_t* const kMakersTags[] = {L"mytreectrl", L"mygridctrl"};
+const wchar_t* const kMakersTags[] = {L"mytreectrl", L"mygridctrl", L"Myedit"};
 const size_t kToolkitRecords = 34;
 
 struct ToolkitWithControls : InstalledControls, ToolkitFixture {
@@ -43,6 +43,8 @@ TEST(ControlClasses, TagLookupIsExactAndCaseSensitive) {
       {L"MYGRIDCTRL", nullptr},       {L"Gridctrl", nullptr},     {L"mygridctrl ", nullptr},
       {L"mygrid", nullptr},           {L"nosuchtag", nullptr},    {L"", nullptr},
       {L"mytreectrl", L"mytreectrl"}, {L"MyTreeCtrl", nullptr},   {L"treectrl", L"treectrl"},
+      {L"Myedit", L"Myedit"},         {L"myedit", nullptr},       {L"MyEdit", nullptr},
+      {L"MYEDIT", nullptr},           {L"edit", L"edit"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<CControlBase> control(DuiSystem::CreateControlByTag(c.tag, nullptr, nullptr));

@@ -1,0 +1,103 @@
+// The caption's search box with the real program: the skin makes it a "Myedit" with its tip, a
+// click opens its edit window, typed text lands there, and a press on the search image reaches
+// the main window's handler as message 1 while the text stays in the box. Input goes through
+// the system's queue.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "tests/e2e/startup/AppRunner.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr DWORD kStartTimeout = 60000;
+constexpr DWORD kStepTimeout = 15000;
+
+std::wstring WindowText(HWND hwnd) {
+  wchar_t text[256] = {};
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+  return text;
+}
+
+// The native edit window of the main window (the search box's, the only one outside dialogs).
+HWND EditWindowOf(HWND main) {
+  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (_wcsicmp(name, L"Edit") == 0) return child;
+  }
+  return nullptr;
+}
+
+void TypeText(const std::wstring& text) {
+  for (wchar_t ch : text) {
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wScan = keys[1].ki.wScan = ch;
+    keys[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    keys[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+  }
+}
+
+// Pixels of the box's text area whose colour is near rgb.
+int CountNear(const Capture& shot, const RECT& area, DWORD rgb, int tolerance) {
+  int n = 0;
+  for (int y = area.top; y < area.bottom; y++)
+    for (int x = area.left; x < area.right; x++)
+      if (ColourNear(shot.At(x, y), rgb, tolerance)) n++;
+  return n;
+}
+
+}  // namespace
+
+TEST(SearchBox, TypedTextAndTheSearchImageReachTheMainWindow) {
+  SiteSettingsScope site(VANDREL_E2E_SITE_PORT);
+  std::wstring folder = MakeAppCopy(L"searchbox");
+  AppProcess app(folder);
+  ASSERT_TRUE(app.Start());
+  HWND main = app.WaitForMainWindow(kStartTimeout);
+  ASSERT_NE(main, nullptr);
+  SetForegroundWindow(main);
+  ASSERT_TRUE(WaitForSettledCapture(main, kStepTimeout));
+
+  // The box of the skin: 226 x 28 at 250 from the right, 44 from the top, its search image of
+  // 20 x 20 at its right end.
+  RECT client{};
+  GetClientRect(main, &client);
+  const int left = client.right - 250, top = 44;
+  const RECT text{left + 8, top + 6, left + 226 - 24, top + 22};
+  const POINT image{left + 226 - 2 - 10, top + 14};
+  Capture shot = CaptureClient(main);
+  EXPECT_TRUE(ColourNear(shot.At(left + 10, top + 4), 0xFFFFFF, 8)) << std::hex << shot.At(left + 10, top + 4);
+  EXPECT_FALSE(ColourNear(shot.At(left - 6, top + 14), 0xFFFFFF, 40)) << "the caption's blue around the box";
+  EXPECT_GT(CountNear(shot, text, 0xAAAAAA, 40), 10) << "the tip \"搜索软件\" in its grey";
+  shot.SavePng(PicturePath(L"searchbox_tip"));
+
+  ClickClientPoint(main, left + 60, top + 14);
+  HWND edit = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        edit = EditWindowOf(main);
+        return edit && IsWindowVisible(edit) && GetForegroundWindow() == main;
+      },
+      kStepTimeout))
+      << "no edit window over the search box";
+  TypeText(L"qq软件");
+  ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == L"qq软件"; }, kStepTimeout))
+      << "the edit window holds \"" << ToUtf8(WindowText(edit)) << "\"";
+
+  ClickClientPoint(main, image.x, image.y);
+  const std::string pressed = "name=edit-search, msg=1, wParam=0, lParam=0";
+  ASSERT_TRUE(WaitFor([&] { return app.ToolkitLog().find(pressed) != std::string::npos; }, kStepTimeout))
+      << "the main window's handler did not get the search image's press";
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(edit); }, kStepTimeout)) << "the edit window stays open";
+  ASSERT_TRUE(WaitForSettledCapture(main, kStepTimeout));
+  shot = CaptureClient(main);
+  shot.SavePng(PicturePath(L"searchbox_typed"));
+  EXPECT_GT(CountNear(shot, text, 0x333333, 60), 10) << "the typed text drawn by the box";
+  EXPECT_TRUE(app.IsRunning());
+}
