@@ -1,5 +1,6 @@
 // The home page's handler: the loading page first, the site's home page as soon as the web view
-// has loaded it, and the back button.
+// has loaded it, and the back button. UI thread only: OnInit inside the main window's, the ticks
+// of the toolkit's thread timer and the dialog's control events.
 #include "pages/DuiHandlerHome.h"
 
 #include "pages/HandlerTrace.h"

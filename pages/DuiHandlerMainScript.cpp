@@ -1,6 +1,8 @@
 // The home page's script functions and the main window handler's operations behind them: the
 // state code of a package, downloads started by a page (straight on the download engine, listed
-// in g_SoftDownloadList), and opening or installing a package from the page.
+// in g_SoftDownloadList), and opening or installing a package from the page. All of it runs on
+// the UI thread, where the web view calls the script functions; the list lock is taken around
+// the list's searches and appends, before the download manager's own lock.
 #include <cwchar>
 #include <memory>
 #include <string>
