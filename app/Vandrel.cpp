@@ -38,16 +38,6 @@ void ShutDown() {
   g_DownManager.Uninit();
 }
 
-void SettleDownloadFolder(CString& folder) {
-  folder = ReadSettingDownLoadPath();
-  if (!DirectoryExists(folder)) {
-    CSmallWString fallback;
-    GetDefaultDownLoadPath(fallback);
-    folder = static_cast<const wchar_t*>(fallback);
-    WriteSettingDownLoadPath(folder);
-  }
-}
-
 }  // namespace
 
 BOOL CVandrelApp::InitInstance() {
@@ -55,14 +45,14 @@ BOOL CVandrelApp::InitInstance() {
   InitLog("log\\Vandrel.log", "Vandrel", 0);
   Trace("Vandrel", "[%s(%d)] ======>CVandrelApp::InitInstance[%d]", __FILE__, __LINE__, GetTickCount());
 
-  CString folder;
-  SettleDownloadFolder(folder);
+  CString folder = SettleDownLoadPath();
 
   if (g_DownManager.Init()) {
     Trace("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"下载组件初始化成功");
+    // An empty folder (none could be used, a warning said why) is not handed over.
     char narrow[MAX_PATH] = {};
     WideToMultiByteBuf(folder, narrow, sizeof(narrow), CP_ACP);
-    g_DownManager.SetSaveDirA(narrow);
+    if (narrow[0]) g_DownManager.SetSaveDirA(narrow);
   } else {
     Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"下载组件初始化失败");
   }

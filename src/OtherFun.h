@@ -60,8 +60,16 @@ BOOL RevertWowFsRedirection(PVOID oldValue);
 // The folder stored in Setting.xml beside the executable; empty on any failure.
 CString ReadSettingDownLoadPath();
 // Rewrites Setting.xml (a failure leaves the old file whole and writes one warning) and makes
-// the folder the download manager's default save folder.
+// the folder the download manager's default save folder; a folder the manager cannot take
+// whole (ANSI code page, 260 bytes) is not handed over, with a warning.
 void WriteSettingDownLoadPath(CString folder);
+// Why a download folder cannot be kept (Setting.xml: 260 bytes of UTF-8; the download manager:
+// 260 bytes of the ANSI code page, every character exactly); empty when it can.
+std::wstring DownLoadPathProblem(const wchar_t* folder);
+// Start-up's download folder: Setting.xml's when it exists and can be kept; else the per-user
+// default, stored in Setting.xml unless the stored folder was only unusable (a warning says so
+// and the choice stays). Empty, with a warning, when not even the default can be used.
+CString SettleDownLoadPath();
 // The per-user default folder from the registry, or a new one ("<drive>SoftDownLoad\") on the
 // fixed, non-USB drive with the most free space, created and stored there.
 void GetDefaultDownLoadPath(CSmallWString& folder);

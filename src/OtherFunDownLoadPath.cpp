@@ -113,7 +113,48 @@ DWORD ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
   return error;
 }
 
+// The folder in the ANSI code page, whole: false when a character has no exact counterpart
+// there (it would come out as "?" or a look-alike) or when it does not fit bytes.
+bool ToAnsiWhole(const wchar_t* folder, char* out, int bytes) {
+  BOOL lossy = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder, -1, nullptr, 0, nullptr, &lossy);
+  if (n <= 0 || n > bytes || lossy) return false;
+  return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder, -1, out, bytes, nullptr, &lossy) == n && !lossy;
+}
+
 }  // namespace
+
+std::wstring DownLoadPathProblem(const wchar_t* folder) {
+  if (!folder || !*folder) return L"没有指定目录";
+  if (WideToUtf8String(folder).size() + 1 > MAX_PATH) return L"路径太长，配置文件最多保存 259 个字节（UTF-8）";
+  BOOL lossy = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder, -1, nullptr, 0, nullptr, &lossy);
+  if (n <= 0 || lossy) return L"路径含有系统代码页（ANSI）无法表示的字符";
+  if (n > MAX_PATH) return L"路径太长，下载组件最多接受 259 个字节（ANSI 代码页）";
+  return std::wstring();
+}
+
+CString SettleDownLoadPath() {
+  CString folder = ReadSettingDownLoadPath();
+  std::wstring problem = folder.IsEmpty() ? std::wstring() : DownLoadPathProblem(folder);
+  if (problem.empty() && !folder.IsEmpty() && DirectoryExists(folder)) return folder;
+  if (!problem.empty()) {
+    // The stored choice stays in Setting.xml; this run downloads into the default folder.
+    std::wstring text =
+        L"下载目录无法使用：" + std::wstring(folder.GetString()) + L"：" + problem + L"；改用默认下载目录";
+    Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, text.c_str());
+  }
+  CSmallWString fallback;
+  GetDefaultDownLoadPath(fallback);
+  std::wstring fallbackProblem = DownLoadPathProblem(fallback.GetString());
+  if (!fallbackProblem.empty()) {
+    std::wstring text = L"默认下载目录也无法使用：" + std::wstring(fallback.GetString()) + L"：" + fallbackProblem;
+    Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, text.c_str());
+    return CString();
+  }
+  if (problem.empty()) WriteSettingDownLoadPath(fallback.GetString());
+  return CString(fallback.GetString());
+}
 
 const DriveQueries* SetDriveQueries(const DriveQueries* queries) {
   const DriveQueries* previous = g_driveQueries;
@@ -157,8 +198,15 @@ void WriteSettingDownLoadPath(CString folder) {
     std::wstring text = L"配置文件写入失败：" + path + L"：" + reason;
     Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, text.c_str());
   }
+  // A folder the download manager cannot take whole is not handed over: it keeps the folder it
+  // has, and downloads never move to the executable's folder unasked.
   char narrowFolder[MAX_PATH] = {};
-  WideToMultiByteBuf(folder, narrowFolder, MAX_PATH, CP_ACP);
+  if (!ToAnsiWhole(folder, narrowFolder, MAX_PATH)) {
+    std::wstring text =
+        L"下载目录无法交给下载组件（ANSI 代码页，最多 259 个字节）：" + std::wstring(folder.GetString());
+    Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, text.c_str());
+    return;
+  }
   g_saveDirHandOver(narrowFolder);
 }
 

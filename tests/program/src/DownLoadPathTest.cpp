@@ -95,10 +95,16 @@ TEST_F(SettingFile, FoldersTooLongForTheBuffers) {
   } cases[] = {{chinese100, 200}, {chinese200, 0}, {std::wstring(260, L'x'), 0}};
   for (const Case& c : cases) {
     g_handedOver.clear();
+    LogWatch writing;
     WriteSettingDownLoadPath(c.folder.c_str());
     EXPECT_EQ(ReadBytes(m_path), kEmptySetting) << "an empty element";
-    ASSERT_EQ(g_handedOver.size(), 1u);
-    EXPECT_EQ(g_handedOver[0].size(), c.handedBytes);
+    // What the download manager cannot take whole is not handed over at all (an empty folder
+    // would send downloads to the executable's folder), and a warning says so.
+    ASSERT_EQ(g_handedOver.size(), c.handedBytes ? 1u : 0u);
+    if (c.handedBytes) {
+      EXPECT_EQ(g_handedOver[0].size(), c.handedBytes);
+    }
+    EXPECT_EQ(writing.Count("WARN"), c.handedBytes ? 0 : 1) << writing.NewText();
     LogWatch log;
     EXPECT_STREQ(ReadSettingDownLoadPath().GetString(), L"");
     EXPECT_EQ(log.Count(kReadFailure), 0) << "an empty element is no failure";
@@ -419,6 +425,58 @@ TEST_F(RegistryDefault, AValueTooLongForTheBufferCountsAsNone) {
   CSmallWString folder;
   GetDefaultDownLoadPath(folder);
   EXPECT_STREQ(folder.GetString(), L"E:\\SoftDownLoad\\");
+}
+
+// ---- Start-up's folder: the stored one when it can be kept, else the default, never nothing quietly ----
+
+class StartUpFolder : public RegistryDefault {
+ protected:
+  void SetUp() override {
+    RegistryDefault::SetUp();
+    RemoveTree(m_setting);
+    g_handedOver.clear();
+    m_previousHandOver = SetSaveDirHandOver(RecordHandOver);
+  }
+  void TearDown() override {
+    SetSaveDirHandOver(m_previousHandOver);
+    RemoveTree(m_setting);
+    RegistryDefault::TearDown();
+  }
+  const std::wstring m_setting = ExecutableFolder() + L"\\Setting.xml";
+  SaveDirHandOver m_previousHandOver = nullptr;
+};
+
+TEST_F(StartUpFolder, AStoredFolderThatCannotBeKeptGivesTheDefaultWithAWarningAndStaysStored) {
+  std::wstring fallback = m_folder / L"默认下载\\";
+  ASSERT_TRUE(CreateDirectoryW(fallback.c_str(), nullptr));
+  Store(fallback.c_str());
+  // Folders that exist, but that the download manager (ANSI code page 936) cannot take whole.
+  std::wstring thai = m_folder / L"ดาวน์โหลด";
+  std::wstring deep = m_folder.Path();
+  while (Narrow(deep, CP_ACP).size() < 270) deep += L"\\深层目录";
+  for (size_t at = m_folder.Path().size() + 1; at <= deep.size(); ++at)
+    if (at == deep.size() || deep[at] == L'\\') CreateDirectoryW(deep.substr(0, at).c_str(), nullptr);
+  ASSERT_TRUE(CreateDirectoryW(thai.c_str(), nullptr));
+  for (const std::wstring& stored : {thai, deep}) {
+    std::string bytes = SettingBytes(Narrow(stored, CP_UTF8));
+    ASSERT_TRUE(WriteBytes(m_setting, bytes));
+    LogWatch log;
+    CString folder = SettleDownLoadPath();
+    EXPECT_STREQ(folder.GetString(), fallback.c_str()) << "never the executable's folder, never the unusable one";
+    EXPECT_EQ(log.Count("WARN"), 1) << log.NewText();
+    EXPECT_EQ(log.Count(Narrow(L"下载目录无法使用", CP_UTF8)), 1) << log.NewText();
+    EXPECT_EQ(ReadBytes(m_setting), bytes) << "the choice stays in Setting.xml";
+  }
+  // A usable stored folder is kept as it is; a missing one gives the default, stored.
+  std::wstring usable = m_folder / L"可用目录";
+  ASSERT_TRUE(CreateDirectoryW(usable.c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(m_setting, SettingBytes(Narrow(usable, CP_UTF8))));
+  EXPECT_STREQ(SettleDownLoadPath().GetString(), usable.c_str());
+  ASSERT_TRUE(WriteBytes(m_setting, SettingBytes("Q:\\Gone\\")));
+  LogWatch quiet;
+  EXPECT_STREQ(SettleDownLoadPath().GetString(), fallback.c_str());
+  EXPECT_EQ(quiet.Count("WARN"), 0);
+  EXPECT_STREQ(ReadSettingDownLoadPath().GetString(), fallback.c_str());
 }
 
 }  // namespace
