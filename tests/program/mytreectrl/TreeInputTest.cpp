@@ -341,20 +341,36 @@ TEST(TreeRealMouse, AButtonInARowTellsThePageItsRow) {
       << "the third row's button was never placed";
   CControlBase* target = t.tree->GetSubItem(3, 2)->controls[0];
   ASSERT_EQ(target->GetRect(), CRect(210, 63, 270, 87));
-  SetForegroundWindow(dlg->m_hWnd);
+  // Other tests' windows come and go on the same display: this one goes to a corner of its own
+  // and every step waits until the window is under the mouse's point; a press that another
+  // window took is tried again.
+  SetWindowPos(dlg->m_hWnd, HWND_TOPMOST, GetSystemMetrics(SM_CXSCREEN) - 420, GetSystemMetrics(SM_CYSCREEN) - 320, 0,
+               0, SWP_NOSIZE | SWP_SHOWWINDOW);
   POINT below = {200, 280}, onButton = {240, 75};
   ClientToScreen(dlg->m_hWnd, &below);
   ClientToScreen(dlg->m_hWnd, &onButton);
-  SendMouse(MOUSEEVENTF_MOVE, below);
-  PumpUntil([] { return false; }, 100);
-  SendMouse(MOUSEEVENTF_MOVE, onButton);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->GetHoverControl() == target; }, 5000))
-      << "the mouse never reached the button; hover is "
-      << (dlg->GetHoverControl() ? testskin::Utf8(dlg->GetHoverControl()->GetName()) : std::string("nothing"));
-  SendMouse(MOUSEEVENTF_LEFTDOWN, onButton);
-  ASSERT_TRUE(PumpUntil([&] { return rows->presses == 1; }, 10000)) << "the button's press never arrived";
-  SendMouse(MOUSEEVENTF_LEFTUP, onButton);
-  PumpUntil([&] { return ::GetCapture() == nullptr; }, 2000);
+  auto ours = [&](POINT pt) { return GetAncestor(WindowFromPoint(pt), GA_ROOT) == dlg->m_hWnd; };
+  std::string seen;
+  for (int attempt = 0; attempt < 5 && rows->presses == 0; attempt++) {
+    SetForegroundWindow(dlg->m_hWnd);
+    if (!PumpUntil([&] { return ours(below) && ours(onButton); }, 5000)) {
+      seen = "another window lay over the dialog";
+      continue;
+    }
+    SendMouse(MOUSEEVENTF_MOVE, below);
+    PumpUntil([] { return false; }, 100);
+    SendMouse(MOUSEEVENTF_MOVE, onButton);
+    if (!PumpUntil([&] { return dlg->GetHoverControl() == target; }, 5000)) {
+      seen = "the mouse never reached the button; hover is " +
+             (dlg->GetHoverControl() ? testskin::Utf8(dlg->GetHoverControl()->GetName()) : std::string("nothing"));
+      continue;
+    }
+    SendMouse(MOUSEEVENTF_LEFTDOWN, onButton);
+    if (!PumpUntil([&] { return rows->presses > 0; }, 3000)) seen = "the button's press never arrived";
+    SendMouse(MOUSEEVENTF_LEFTUP, onButton);
+    PumpUntil([&] { return ::GetCapture() == nullptr; }, 2000);
+  }
+  ASSERT_EQ(rows->presses, 1) << seen;
   EXPECT_EQ(rows->pressedRow, 2);
   EXPECT_EQ(t.Count(MSG_BUTTON_DOWN), 0u) << "the press went to the button, not to the tree";
 }
