@@ -269,12 +269,24 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
     }, 10000);
     return last;
   };
-  POINT home = MainTabCentre(0);
-  ClickClientPoint(main, home.x, home.y);
-  Sleep(500);
+  // Back on the home page (its tab selected) before each switch.
+  auto showHome = [&] {
+    POINT home = MainTabCentre(0);
+    ClickClientPoint(main, home.x, home.y);
+    SetCursorPos(0, 0);
+    DWORD seen = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          Capture c = CaptureClient(main);
+          seen = c.width > 0 ? c.At(10 + 6, 12) : 0;
+          return ((seen >> 16) & 0xFF) >= 0x50;
+        },
+        10000))
+        << "the home tab shows no selection: " << std::hex << seen;
+  };
+  showHome();
   std::vector<DWORD> first = uninstallStrip();
-  ClickClientPoint(main, home.x, home.y);
-  Sleep(500);
+  showHome();
   std::vector<DWORD> second = uninstallStrip();
   EXPECT_TRUE(first == second) << "the uninstall strip differs between two switches";
 }
