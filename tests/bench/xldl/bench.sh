@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of the download engine against nginx on loopback, side by side with native curl:
 #   1. a 1 GiB file over one connection (nginx refuses ranges there): engine vs curl;
-#   2. the same file with the engine's four connections;
+#   2. the same file with the engine's four connections, and the bytes nginx sent for it
+#      against the file's size (what connections fetched twice or past their part);
 #   3. nginx limiting each connection's rate: four connections vs one;
 #   and the engine's peak memory during the 1 GiB download. Prints figures; asserts nothing.
 # Usage: VANDREL_BUILD=/work/build-xldl bash tests/bench/xldl/bench.sh
@@ -12,8 +13,12 @@ VANDREL_PIECES="runtime/orvlog;runtime/xldl;download;tests/bench/xldl" bash tool
 . tools/env.sh
 bash tools/wine-prefix.sh >/dev/null
 
-if ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
-  apt-get install -y nginx-light >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y nginx-light >/dev/null; }
+# The server and the reference client, from Debian's packages.
+need=()
+command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || need+=(nginx-light)
+command -v curl >/dev/null || need+=(curl)
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get install -y "${need[@]}" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "${need[@]}" >/dev/null; }
 fi
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 PORT=18805
@@ -39,7 +44,8 @@ pid $work/nginx.pid;
 error_log $work/logs/error.log;
 events { worker_connections 256; }
 http {
-  access_log off;
+  log_format sent \$bytes_sent;
+  access_log $work/logs/sent.log sent;
   sendfile on;
   tcp_nopush on;
   server {
@@ -102,11 +108,25 @@ echo "curl:   ${t_curl} s, $(rate "$size_big" "$t_curl") MiB/s"
 echo "engine: ${t_one} s, $(rate "$size_big" "$t_one") MiB/s"
 awk -v c="$t_curl" -v e="$t_one" 'BEGIN { printf "engine / curl rate: %.2f\n", c / e }'
 
-echo "== 1 GiB, the engine's own connections (ranges allowed)"
-line=$(engine "$base/big.bin" big.bin.multi | tail -1)
-t_multi=$(echo "$line" | seconds_of)
-echo "engine: ${t_multi} s, $(rate "$size_big" "$t_multi") MiB/s  ($line; host VmHWM $(( $(cat "$work/hwm") / 1024 )) MiB)"
-rm -f "$work/out/"*
+echo "== 1 GiB, the engine's own connections (ranges allowed; three rounds, medians)"
+multi_times=() multi_sent=()
+for round in 1 2 3; do
+  : >"$work/logs/sent.log"
+  line=$(engine "$base/big.bin" big.bin.multi | tail -1)
+  rm -f "$work/out/"*
+  sync
+  sleep 0.2  # nginx writes a request's log line once it has closed it
+  sent=$(awk '{ s += $1 } END { print s + 0 }' "$work/logs/sent.log")
+  requests=$(wc -l <"$work/logs/sent.log")
+  multi_times+=("$(echo "$line" | seconds_of)")
+  multi_sent+=("$sent")
+  echo "round $round: $(echo "$line" | seconds_of) s, $requests requests, nginx sent $sent bytes  ($line; host VmHWM $(( $(cat "$work/hwm") / 1024 )) MiB)"
+done
+t_multi=$(median "${multi_times[@]}")
+sent_multi=$(median "${multi_sent[@]}")
+echo "engine: ${t_multi} s, $(rate "$size_big" "$t_multi") MiB/s"
+awk -v c="$t_curl" -v e="$t_multi" 'BEGIN { printf "engine (own connections) / curl rate: %.2f\n", c / e }'
+awk -v s="$sent_multi" -v f="$size_big" 'BEGIN { printf "bytes sent by nginx / file size: %.4f\n", s / f }'
 
 echo "== 64 MiB, nginx limiting each connection to ${LIMIT_MB} MiB/s"
 line=$(engine "$base/limited-one/limited.bin" limited.bin.one | tail -1)
