@@ -57,7 +57,11 @@ BOOL CVandrelApp::InitInstance() {
     Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"下载组件初始化失败");
   }
 
-  CompanionLibrary::Get().InitCompanion(GetSiteBaseUrl());
+  // The site's base URL is read once: the companion library's services and the web view's
+  // trusted origin are one and the same site.
+  const CString siteUrl = GetSiteBaseUrl();
+  CompanionLibrary::Get().InitCompanion(siteUrl);
+  wkeSetTrustedOrigin(siteUrl);
 
   CWinApp::InitInstance();
   AfxEnableControlContainer();

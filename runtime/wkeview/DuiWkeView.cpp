@@ -1,26 +1,19 @@
-// The web view control: sizing, drawing and mouse input handed to wke.dll, the library's log
-// lines into the toolkit's log, and the trusted origin from the program's site setting.
+// The web view control: sizing, drawing and mouse input handed to wke.dll, and the library's
+// log lines into the toolkit's log. The trusted origin is the program's to set (start-up hands
+// the library the same site URL as the companion library); the control never reads it.
 #include "runtime/wkeview/DuiWkeView.h"
 
 #include "platform/toolkit/DuiSystem.h"
 
 namespace {
 
+// The library's callbacks run inside wke.dll's calls: nothing may be thrown back into it (each
+// side links its own C++ runtime).
 void __cdecl ForwardLog(int level, const wchar_t* line, void*) {
-  DuiLogEvent(level ? LOG_LEVEL_WARNING : LOG_LEVEL_DEBUG, L"wke: %ls", line);
-}
-
-// The site's base URL, as the program's settings give it: HKCU "Software\ZoVandrel" "SiteUrl",
-// else the library's default (the reference site on loopback).
-void ApplySiteOrigin() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\ZoVandrel", 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  wchar_t value[1024] = {};
-  DWORD size = sizeof(value) - sizeof(wchar_t), type = 0;
-  if (RegQueryValueExW(key, L"SiteUrl", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-      type == REG_SZ && value[0])
-    wkeSetTrustedOrigin(value);
-  RegCloseKey(key);
+  try {
+    DuiLogEvent(level ? LOG_LEVEL_WARNING : LOG_LEVEL_DEBUG, L"wke: %ls", line);
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -49,7 +42,6 @@ void CDuiWkeView::SetControlRect(CRect rc) {
     if (!s_started) {
       s_started = true;
       wkeSetLogCallback(ForwardLog, nullptr);
-      ApplySiteOrigin();
     }
     m_pWebView = wkeCreateWebView();
     wkeOnPaintUpdated(m_pWebView, &CDuiWkeView::OnPaintUpdated, this);
@@ -68,7 +60,10 @@ void CDuiWkeView::Draw(HDC hDC, CRect) {
 }
 
 void __cdecl CDuiWkeView::OnPaintUpdated(wkeWebView, void* param) {
-  static_cast<CDuiWkeView*>(param)->UpdateControl(TRUE);
+  try {
+    static_cast<CDuiWkeView*>(param)->UpdateControl(TRUE);
+  } catch (...) {
+  }
 }
 
 BOOL CDuiWkeView::OnMouseMove(UINT nFlags, CPoint point) {
