@@ -113,7 +113,7 @@ LRESULT CDuiHandlerSetting::TakeDefaultFolder(UINT, CString, UINT, WPARAM, LPARA
   }
   m_folder = folder;
   ShowFolder(m_folder);
-  WriteSettingDownLoadPath(CString(m_folder.GetString()));
+  SaveFolder(CString(m_folder.GetString()));
   ShowFreeSpaceHint();
   return 1;
 }
@@ -131,7 +131,7 @@ LRESULT CDuiHandlerSetting::SaveAndClose(UINT, CString, UINT, WPARAM, LPARAM) {
     RefuseFolder(reason, L"下载目录未保存。");
     return 1;
   }
-  WriteSettingDownLoadPath(folder);
+  if (!SaveFolder(folder)) return 1;
   if (m_pDlg && m_pDlg->GetSafeHwnd()) PostMessageW(m_pDlg->GetSafeHwnd(), WM_DUI_CLOSE_DIALOG, IDOK, 0);
   return 1;
 }
@@ -202,6 +202,17 @@ void CDuiHandlerSetting::ShowFreeSpaceHint() {
   auto* edit = dynamic_cast<CControlBaseFont*>(FindControl(kPathEdit));
   if (!hint || !edit) return;
   hint->SetTitle(FreeSpaceHintText(FreeGigabytesOfFolderDrive(edit->GetTitle())));
+}
+
+bool CDuiHandlerSetting::SaveFolder(const CString& folder) {
+  WriteSettingDownLoadPath(folder);
+  // The writer reports a file it could not replace only in the log: read the folder back.
+  if (ReadSettingDownLoadPath() == folder) return true;
+  g_systemCalls->showMessage(m_pDlg ? m_pDlg->GetSafeHwnd() : nullptr,
+                             L"下载目录保存失败：无法写入配置文件 Setting.xml（可能是只读文件或没有写入权限），"
+                             L"请检查后重试。",
+                             L"提示");
+  return false;
 }
 
 void CDuiHandlerSetting::RefuseFolder(const CString& reason, const wchar_t* outcome) {

@@ -58,6 +58,9 @@ class CDuiHandlerSetting : public CDuiHandler {
  private:
   void ShowFolder(const wchar_t* folder);
   void ShowFreeSpaceHint();
+  // Writes Setting.xml and hands the folder to the download manager; false, after saying so, when
+  // the file does not hold it afterwards.
+  bool SaveFolder(const CString& folder);
   // The reason why a folder is not taken and what that means, in a message box over the dialog.
   void RefuseFolder(const CString& reason, const wchar_t* outcome);
 

@@ -433,3 +433,22 @@ TEST_F(SettingDialog, OnlyClicksOfItsButtonsAreTaken) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->GetMaxChar(), 259) << "typing stops at what Setting.xml can hold";
 }
+
+TEST_F(SettingDialog, ASaveThatCannotBeWrittenSaysSoAndKeepsTheDialog) {
+  const std::wstring old = m_temp.Make(L"old");
+  const std::wstring picked = m_temp.Make(L"新");
+  Save(old);
+  SetFileAttributesW(SettingFilePath().c_str(), FILE_ATTRIBUTE_READONLY);
+  auto* handler = new CDuiHandlerSetting;
+  OpenDialog d(L"dlg_setting", handler);
+  g_browser.pick = picked;
+  d.Click(handler, L"button.choose");
+  EXPECT_EQ(d.Click(handler, L"button.sure"), 1);
+  EXPECT_EQ(d.TakeCloseRequest(), -1) << "the dialog stays open";
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_NE(g_messages[0].find(L"保存失败"), std::wstring::npos) << Utf8(g_messages[0]);
+  EXPECT_EQ(Saved(), old);
+  d.Click(handler, L"default_dir");
+  EXPECT_EQ(g_messages.size(), 2u) << "the default folder's save fails the same way";
+  SetFileAttributesW(SettingFilePath().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
