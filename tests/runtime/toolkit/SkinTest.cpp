@@ -9,17 +9,6 @@ using namespace testskin;
 
 namespace {
 
-std::string ReadAll(const CString& path) {
-  std::string data;
-  HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return data;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) data.append(buf, n);
-  CloseHandle(f);
-  return data;
-}
-
 const char* kDialog = "<dlg name=\"%s\" width=\"100\" height=\"50\"><body><text name=\"%s\"/></body></dlg>";
 
 std::string DialogXml(const char* dlgName, const char* textName) {

@@ -116,6 +116,17 @@ void WriteFile(const CString& path, const std::string& data) {
   }
 }
 
+std::string ReadAll(const CString& path) {
+  std::string data;
+  HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return data;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) data.append(buf, n);
+  CloseHandle(f);
+  return data;
+}
+
 void DeleteTree(const CString& path) {
   CString dir = path;
   if (dir.Right(1) == L"\\") dir = dir.Left(dir.GetLength() - 1);

@@ -42,6 +42,8 @@ class TempFolder {
 };
 
 void WriteFile(const CString& path, const std::string& data);
+// The file's bytes (empty when it cannot be opened); it may be open for writing elsewhere.
+std::string ReadAll(const CString& path);
 void DeleteTree(const CString& path);
 std::string Utf8(const wchar_t* text);
 // A 24-bit BMP file of w x h, colour(x, y) as 0xRRGGBB.

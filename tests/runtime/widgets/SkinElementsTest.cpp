@@ -9,17 +9,6 @@ using namespace testskin;
 
 namespace {
 
-std::string ReadLog(const CString& path) {
-  std::string data;
-  HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return data;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n) data.append(buf, n);
-  CloseHandle(f);
-  return data;
-}
-
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -65,7 +54,7 @@ TEST(SkinElements, OwnElementsAreNotLoggedAndUnknownTagsAreLoggedOnce) {
       EXPECT_EQ(combo->GetItemCount(), 2);
       DuiSystem::RemoveDuiDialog(dlg);
     }
-    log = ReadLog(logPath);
+    log = ReadAll(logPath);
   }
   DeleteTree(DuiSystem::GetExePath() + stem);
   for (const char* own : {"<column>", "<columns>", "<row>", "<rows>", "<tab>", "<item>", "<node>"})
