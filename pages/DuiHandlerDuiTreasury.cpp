@@ -352,14 +352,17 @@ void CDuiHandlerDuiTreasury::PlaceScoreImage(CControlBase* image, CDuiGridCtrl* 
 }
 
 void CDuiHandlerDuiTreasury::BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule,
-                                      const RowFolders& folders) {
+                                      RowFolders& folders) {
   const CString name = RecordText(record.name, 680);
   const CString url = RecordText(record.downloadUrl, 128);
   const CString description = RecordText(record.description, 1024);
   const CString iconPath = RecordText(record.iconPath, 520);
 
   // The icon lies under the executable's folder; the record's path begins with its separator.
-  const CString iconText = LocalFileExists(folders.module + iconPath) ? iconPath : CString(kFallbackIcon);
+  auto icon = folders.icons.find(iconPath);
+  if (icon == folders.icons.end())
+    icon = folders.icons.emplace(iconPath, LocalFileExists(folders.module + iconPath) != FALSE).first;
+  const CString iconText = icon->second ? iconPath : CString(kFallbackIcon);
 
   const double sizeMb = static_cast<double>(record.size) * (1.0 / 1024) * (1.0 / 1024);
   const double score = record.score / 10.0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <list>
+#include <map>
 
 #include "platform/toolkit/DuiSystem.h"
 
@@ -92,11 +93,13 @@ class CDuiHandlerDuiTreasury : public CDuiHandler {
 
   // One page of a category into the current grid; the three fills differ as FillKind says.
   LRESULT FillPage(FillKind kind, WPARAM tabIndex, const CString& buttonName);
+  // What the rows of one fill look up alike.
   struct RowFolders {
-    CString module;     // the executable's folder, without its trailing backslash
-    CString downloads;  // the download folder of Setting.xml
+    CString module;                 // the executable's folder, without its trailing backslash
+    CString downloads;              // the download folder of Setting.xml
+    std::map<CString, bool> icons;  // icon paths tested so far: many packages share one icon
   };
-  void BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule, const RowFolders& folders);
+  void BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule, RowFolders& folders);
   // The row whose button was pressed: the current grid's hot row.
   struct PressedRow {
     CDuiGridCtrl* grid = nullptr;
