@@ -134,14 +134,7 @@ TEST_F(DownloadsE2E, OneKeySetupIsListedRunningThenFinishedAndItsFolderOpens) {
   ASSERT_LT(row, 8) << "the package lies below the rows the grid shows without scrolling";
 
   std::wstring folder = MakeAppCopy(L"downloads");
-  std::wstring downloads = folder + L"\\" + kFolderName;
-  CreateDirectoryW(downloads.c_str(), nullptr);
-  if (FILE* setting = _wfopen((folder + L"\\Setting.xml").c_str(), L"wb")) {
-    std::string xml = "<?xml version='1.0' encoding='UTF-8'?>\n<!--Setting-->\n<Root>\n  <DownLoadPath>" +
-                      ToUtf8(downloads) + "</DownLoadPath>\n</Root>\n";
-    fwrite(xml.data(), 1, xml.size(), setting);
-    fclose(setting);
-  }
+  const std::wstring downloads = SetDownloadFolder(folder, kFolderName);
   AppProcess app(folder);
   ASSERT_TRUE(app.Start());
   HWND main = app.WaitForMainWindow(kStartTimeout);

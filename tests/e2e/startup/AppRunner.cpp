@@ -6,6 +6,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
@@ -338,6 +339,18 @@ bool Capture::SavePng(const std::wstring& path) const {
   }
   Gdiplus::GdiplusShutdown(token);
   return saved;
+}
+
+std::wstring SetDownloadFolder(const std::wstring& appFolder, const std::wstring& subfolder) {
+  std::wstring downloads = appFolder + L"\\" + subfolder;
+  CreateDirectoryW(downloads.c_str(), nullptr);
+  if (FILE* setting = _wfopen((appFolder + L"\\Setting.xml").c_str(), L"wb")) {
+    std::string xml = "<?xml version='1.0' encoding='UTF-8'?>\n<!--Setting-->\n<Root>\n  <DownLoadPath>" +
+                      ToUtf8(downloads) + "</DownLoadPath>\n</Root>\n";
+    fwrite(xml.data(), 1, xml.size(), setting);
+    fclose(setting);
+  }
+  return downloads;
 }
 
 int CountDarkPixels(const Capture& capture, int left, int top, int right, int bottom) {

@@ -16,6 +16,9 @@ std::wstring BuildAppFolder();
 // A fresh copy of the application folder under the test folder (no log, no Setting.xml).
 // except: file names left out of the copy (for example "xldl.dll").
 std::wstring MakeAppCopy(const std::wstring& name, const std::vector<std::wstring>& except = {});
+// Setting.xml in the application folder names its subfolder of that name, made here, as the
+// download folder; returns the download folder's path.
+std::wstring SetDownloadFolder(const std::wstring& appFolder, const std::wstring& subfolder);
 bool FileExists(const std::wstring& path);
 bool DirectoryExists(const std::wstring& path);
 // The file as UTF-8 text; empty when it cannot be read.
