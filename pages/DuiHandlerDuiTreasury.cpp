@@ -211,11 +211,7 @@ LRESULT CDuiHandlerDuiTreasury::FillPage(FillKind kind, WPARAM tabIndex, const C
   const DWORD started = timed ? GetTickCount() : 0;
   const SetupRule rule = kind == FillKind::kPageButton ? SetupRule::kWhenPresent : SetupRule::kUnlessInstalled;
   // Once a fill: every row looks for its icon and its installer in the same folders.
-  RowFolders folders;
-  folders.downloads = ReadSettingDownLoadPath();
-  wchar_t moduleDir[MAX_PATH] = {};
-  GetModuleDir(moduleDir);
-  folders.module = moduleDir;
+  RowFolders folders = ReadRowFolders();
   for (unsigned i = 0; i < count; ++i) BuildRow(grid, result->records[i], static_cast<int>(i), rule, folders);
   if (kind == FillKind::kPageButton)
     grid->UpdateControl(TRUE, FALSE);
@@ -351,8 +347,27 @@ void CDuiHandlerDuiTreasury::PlaceScoreImage(CControlBase* image, CDuiGridCtrl* 
   grid->SetSubItemControl(row, 2, image);
 }
 
+CDuiHandlerDuiTreasury::RowFolders CDuiHandlerDuiTreasury::ReadRowFolders() {
+  RowFolders folders;
+  folders.downloads = ReadSettingDownLoadPath();
+  wchar_t moduleDir[MAX_PATH] = {};
+  GetModuleDir(moduleDir);
+  folders.module = moduleDir;
+  return folders;
+}
+
+CString CDuiHandlerDuiTreasury::ScoreBandImage(int score) {
+  const int band = score / 10;  // toward zero: -1 to -9 are band 0
+  CString path;
+  if (band < 0 || band > 9)
+    path = L"skins\\Vandrel\\point\\91-100.png";
+  else
+    path.Format(L"skins\\Vandrel\\point\\%d-%d.png", band * 10 + 1, band * 10 + 10);
+  return path;
+}
+
 void CDuiHandlerDuiTreasury::BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule,
-                                      RowFolders& folders) {
+                                      RowFolders& folders, RowLook look) {
   const CString name = RecordText(record.name, 680);
   const CString url = RecordText(record.downloadUrl, 128);
   const CString description = RecordText(record.description, 1024);
@@ -388,6 +403,12 @@ void CDuiHandlerDuiTreasury::BuildRow(CDuiGridCtrl* grid, const SoftRecord& reco
 
   CString scoreImagePath;
   PlaceScoreImage(DuiSystem::CreateControlByTag(L"img", nullptr, nullptr), grid, scoreImagePath, band, row);
+  if (look == RowLook::kSearch) {
+    // The search rows show the score's band image, and name the same file.
+    scoreImagePath = ScoreBandImage(record.score);
+    if (auto* point = dynamic_cast<CControlBaseFont*>(grid->GetSubItemControl(row, 2, 0)))
+      point->SetImage(scoreImagePath);
+  }
   grid->SetRowScoreImage(scoreImagePath, row);
   grid->SetSubItem(row, 3, scoreText, L"", FALSE);
 
@@ -436,6 +457,8 @@ void CDuiHandlerDuiTreasury::BuildRow(CDuiGridCtrl* grid, const SoftRecord& reco
       {L"text", nullptr, L"-170, 28, -110, 52", nullptr, TRUE, FALSE},
   };
   for (const Part& part : parts) {
+    // A search row of a state the page does not know has no action button at all.
+    if (&part == &parts[0] && look == RowLook::kSearch && actionName == nullptr) continue;
     CControlBase* control = CreateRowControl(part.tag, part.name, part.pos, part.image, part.hidden, part.mouseDown);
     if (control && part.image == nullptr && part.tag[0] == L'b') {
       // The unknown state's button keeps three frames and no image, as every row button does.

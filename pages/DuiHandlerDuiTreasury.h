@@ -77,29 +77,40 @@ class CDuiHandlerDuiTreasury : public CDuiHandler {
   // The engine state of the first running download of the software; 7 when none is listed.
   int GetDownloadStateBySoftId(int softId);
   // The score image of a row: one frame, named "Point", placed in column 2 of the row.
-  void PlaceScoreImage(CControlBase* image, CDuiGridCtrl* grid, CString& scoreImagePath, int band, int row);
+  static void PlaceScoreImage(CControlBase* image, CDuiGridCtrl* grid, CString& scoreImagePath, int band, int row);
 
-  int GetSortOrder() const { return m_sortOrder; }
-  UINT GetProgressTimerId() const { return m_progressTimerId; }
-  const std::list<RunningDownload>& GetRunningDownloads() const { return m_runningDownloads; }
-
- private:
   // When a row turns to "Setup" because its installer is already downloaded.
   enum class SetupRule {
     kUnlessInstalled,  // installer present and the package neither installed nor updatable
     kWhenPresent,      // installer present, whatever the install state
   };
-  enum class FillKind { kCategorySelected, kPageButton, kReload };
-
-  // One page of a category into the current grid; the three fills differ as FillKind says.
-  LRESULT FillPage(FillKind kind, WPARAM tabIndex, const CString& buttonName);
+  // How a row looks: the catalogue's, or the search page's (score band images, and no action
+  // button for a state the page does not know).
+  enum class RowLook { kCatalogue, kSearch };
   // What the rows of one fill look up alike.
   struct RowFolders {
     CString module;                 // the executable's folder, without its trailing backslash
     CString downloads;              // the download folder of Setting.xml
     std::map<CString, bool> icons;  // icon paths tested so far: many packages share one icon
   };
-  void BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule, RowFolders& folders);
+  // Row index of the grid from the record: icon, name and description, size, score image and
+  // text, the action button by state and the hidden download controls, the row's fields.
+  static void BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule,
+                       RowFolders& folders, RowLook look = RowLook::kCatalogue);
+  // The folders a fill looks in, read once per fill.
+  static RowFolders ReadRowFolders();
+  // Band image of a score times ten: "1-10.png" .. "91-100.png" by tens, any other band the last.
+  static CString ScoreBandImage(int score);
+
+  int GetSortOrder() const { return m_sortOrder; }
+  UINT GetProgressTimerId() const { return m_progressTimerId; }
+  const std::list<RunningDownload>& GetRunningDownloads() const { return m_runningDownloads; }
+
+ private:
+  enum class FillKind { kCategorySelected, kPageButton, kReload };
+
+  // One page of a category into the current grid; the three fills differ as FillKind says.
+  LRESULT FillPage(FillKind kind, WPARAM tabIndex, const CString& buttonName);
   // The row whose button was pressed: the current grid's hot row.
   struct PressedRow {
     CDuiGridCtrl* grid = nullptr;

@@ -85,6 +85,7 @@ BOOL CDuiHandlerMain::OnInit() {
   }
   // The home page's scripts reach the program only where the skin has the web view's tab.
   if (m_pDlg && m_pDlg->FindControl(L"tab_wkeview")) BindScriptFunctions();
+  if (!FindControl(L"edit-search")) Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"主窗口缺少搜索框 edit-search");
   return TRUE;
 }
 
@@ -312,8 +313,6 @@ LRESULT CDuiHandlerMain::OnSkinWindow(UINT, CString, UINT msg, WPARAM wParam, LP
       return 0;
   }
 }
-
-LRESULT CDuiHandlerMain::OnSearch(UINT, CString, UINT, WPARAM, LPARAM) { return 0; }
 
 LRESULT CDuiHandlerMain::OnMouseOver(UINT, CString, UINT, WPARAM, LPARAM) { return 1; }
 

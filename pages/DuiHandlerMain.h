@@ -43,6 +43,9 @@ class CDuiHandlerMain : public CDuiHandler {
   LRESULT OnMouseOver(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT ReloadHomePage(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnSearchPageButton(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
+  // The search page's strip for a new search's total: pages 1 to 10 at most, the move buttons
+  // as the total needs them.
+  void ResetSearchPageButtons(int total);
 
   // The web view's script functions "CheckSoftStat", "DownLoadSoft" and "ChangeSoftState",
   // offered to the pages the web view trusts (the site's and the application's own).
