@@ -406,7 +406,6 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
     int index = static_cast<int>(cat->m_packages.size());
     cat->m_bySoftId[p.softId] = index;
     cat->m_byKey[p.key] = index;
-    if (p.hasHash) cat->m_byHash.emplace(HashKey(p.sha256), index);
     cat->m_packages.push_back(std::move(p));
   }
   read.clear();
@@ -435,7 +434,23 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
   };
   sortAll(cat->m_all);
   for (auto& c : cat->m_categories) sortAll(c);
+  cat->IndexKeys();
   return cat;
+}
+
+void Catalogue::IndexKeys() {
+  m_bySoftId.clear();
+  m_byKey.clear();
+  m_byHash.clear();
+  m_bySoftId.reserve(m_packages.size());
+  m_byKey.reserve(m_packages.size());
+  for (size_t i = 0; i < m_packages.size(); ++i) {
+    const Package& p = m_packages[i];
+    int index = static_cast<int>(i);
+    m_bySoftId[p.softId] = index;
+    m_byKey[p.key] = index;
+    if (p.hasHash) m_byHash.emplace(HashKey(p.sha256), index);
+  }
 }
 
 int Catalogue::FindBySoftId(int softId) const {

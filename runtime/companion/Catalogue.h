@@ -63,7 +63,17 @@ class Catalogue {
   // Packages whose name (first) or description contains the keyword, case-insensitively.
   std::vector<int> Search(const std::wstring& keyword) const;
 
+  // The catalogue as a binary snapshot of the feed source that it was read from, with its
+  // indexes, so that a later start needs no JSON parse.
+  std::string Snapshot(const std::string& source, const std::wstring& baseUrl) const;
+  // The catalogue of a snapshot, or null when the snapshot is not whole, is of another format,
+  // or was made from another source or for another site.
+  static std::shared_ptr<const Catalogue> FromSnapshot(const std::string& snapshot, const std::string& source,
+                                                       const std::wstring& baseUrl);
+
  private:
+  void IndexKeys();
+
   std::vector<Package> m_packages;
   std::vector<Category> m_categories;
   Category m_all;  // id 0, every package

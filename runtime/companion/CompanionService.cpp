@@ -160,6 +160,18 @@ int CompanionService::LoadFlags() const { return static_cast<int>(m_flags) & 0xF
 bool CompanionService::LoadLocal(const std::wstring& path, const char* what) {
   std::string json, error;
   if (!ReadWholeFile(path, json)) return false;
+  // The snapshot of this very feed, when a start before wrote one, spares the JSON parse.
+  std::string snapshot;
+  if (ReadWholeFile(SnapshotFile(), snapshot)) {
+    auto catalogue = Catalogue::FromSnapshot(snapshot, json, m_baseUrl);
+    if (catalogue) {
+      COMPANION_TRACE("%s feed from its snapshot: %d packages", what, static_cast<int>(catalogue->Packages().size()));
+      Publish(catalogue, nullptr);
+      InterlockedOr(&m_flags, kLoadFirstData);
+      return true;
+    }
+    COMPANION_TRACE("the snapshot %S does not match the %s feed: the feed is read anew", SnapshotFile().c_str(), what);
+  }
   auto catalogue = Catalogue::Parse(json, m_baseUrl, &error);
   if (!catalogue) {
     COMPANION_WARN("the %s feed %S is unusable: %s", what, path.c_str(), error.c_str());
@@ -167,15 +179,25 @@ bool CompanionService::LoadLocal(const std::wstring& path, const char* what) {
   }
   COMPANION_TRACE("%s feed: %d packages", what, static_cast<int>(catalogue->Packages().size()));
   Publish(catalogue, nullptr);
+  InterlockedOr(&m_flags, kLoadFirstData);
+  WriteSnapshot(*catalogue, json);
   return true;
+}
+
+std::wstring CompanionService::SnapshotFile() const { return m_appDir + L"\\cache\\catalogue.snapshot"; }
+
+void CompanionService::WriteSnapshot(const Catalogue& catalogue, const std::string& json) {
+  CreateDirectoryW((m_appDir + L"\\cache").c_str(), nullptr);
+  if (!WriteFileReplacing(SnapshotFile(), catalogue.Snapshot(json, m_baseUrl)))
+    COMPANION_WARN("the catalogue snapshot %S could not be written (error %lu)", SnapshotFile().c_str(),
+                   GetLastError());
 }
 
 void CompanionService::Load() {
   const std::wstring cacheDir = m_appDir + L"\\cache";
   const std::wstring cacheFile = cacheDir + L"\\catalogue.json";
   Publish(nullptr, InstalledPrograms::Scan());
-  if (LoadLocal(cacheFile, "cached") || LoadLocal(m_appDir + L"\\catalogue.json", "offline"))
-    InterlockedOr(&m_flags, kLoadFirstData);
+  if (!LoadLocal(cacheFile, "cached")) LoadLocal(m_appDir + L"\\catalogue.json", "offline");
 
   const std::wstring url = m_baseUrl + L"/catalogue.json";
   HttpResult got = HttpGet(url, kMaxFeedBytes, kFeedTimeoutMs);
@@ -195,6 +217,7 @@ void CompanionService::Load() {
   COMPANION_TRACE("fresh feed: %d packages", static_cast<int>(catalogue->Packages().size()));
   Publish(catalogue, nullptr);
   InterlockedOr(&m_flags, kLoadFirstData);
+  WriteSnapshot(*catalogue, got.body);
   FetchIcons(*catalogue);
 }
 

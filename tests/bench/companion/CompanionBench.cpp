@@ -1,5 +1,7 @@
 // Benchmark of Vandrel_Fun.dll on a synthetic catalogue of 100,000 packages, generated here as
-// the offline copy of the feed: time to first data, keyword queries and category pages.
+// the offline copy of the feed: time to first data, keyword queries and category pages. Run
+// plain, first data comes from the JSON alone (the snapshot is deleted first, and written by the
+// load); run with --snapshot, from the snapshot the plain run left.
 #include <windows.h>
 // after windows.h, which it needs
 #include <psapi.h>
@@ -68,10 +70,12 @@ void Time(const char* what, int runs, F f) {
 
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
   const int kPackages = 100000, kCategories = 20;
+  const bool fromSnapshot = argc > 1 && lstrcmpW(argv[1], L"--snapshot") == 0;
   const std::wstring dir = Folder();
   DeleteFileW((dir + L"\\cache\\catalogue.json").c_str());
+  if (!fromSnapshot) DeleteFileW((dir + L"\\cache\\catalogue.snapshot").c_str());
   auto t0 = Clock::now();
   std::string feed = MakeFeed(kPackages, kCategories);
   HANDLE f = CreateFileW((dir + L"\\catalogue.json").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -80,6 +84,7 @@ int wmain() {
   CloseHandle(f);
   printf("feed: %d packages, %.1f MB, generated in %.0f ms\n", kPackages, feed.size() / 1048576.0,
          Ms(Clock::now() - t0));
+  std::string().swap(feed);  // the peak working set below is the library's, not the generator's
 
   const CompanionLibrary& lib = CompanionLibrary::Get();
   if (!lib.IsLoaded()) {
@@ -95,7 +100,8 @@ int wmain() {
     }
     Sleep(5);
   }
-  printf("%-44s %8.0f ms\n", "load (read, parse, index) to first data", Ms(Clock::now() - t1));
+  printf("%-44s %8.0f ms\n", fromSnapshot ? "first data from the snapshot" : "first data from the JSON alone",
+         Ms(Clock::now() - t1));
 
   auto result = std::make_unique<SoftQueryResult>();
   auto ask = [&](const SoftQuery& q) {
@@ -139,6 +145,9 @@ int wmain() {
     *cats = SoftCategoryList{};
     lib.GetCategoryList(kCategoriesCatalogue, 0, 0, cats.get());
   });
+  // The load goes on to write the snapshot and to try the site (nobody there): its peak counts.
+  auto t2 = Clock::now();
+  while (!(lib.GetLoadFlags() & kLoadFinished) && Ms(Clock::now() - t2) < 120000) Sleep(5);
   PROCESS_MEMORY_COUNTERS pmc = {};
   pmc.cb = sizeof(pmc);
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc)))

@@ -2,6 +2,7 @@
 // program's resolver when the library is not beside the executable.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "platform/Companion.h"
@@ -213,4 +214,100 @@ TEST(CatalogueFeed, IconsMustBeImages) {
     ASSERT_GE(p, 0) << k.icon << ": the package stays, only its icon may go";
     EXPECT_EQ(!c->Packages()[p].iconPath.empty(), k.kept) << k.icon;
   }
+}
+
+namespace {
+
+const std::string kHash(64, 'a');
+
+std::string SnapshotFeed() {
+  return Feed(Pkg(1, 61, "Cherry 播放器",
+                  R"("score":70,"released":"2025-01-02","url":"packages/c.exe",)"
+                  R"("icon":"icons/c.png","sha256":")" +
+                      kHash + R"(","match":{"uninstallKey":"Cherry"},"launch":"c.exe")") +
+              "," +
+              Pkg(2, 62, "apple",
+                  R"("score":90,"released":"2024-05-06","description":"一个 PLAYER","channel":"beta",)"
+                  R"("whatsNew":"新功能","silentArgs":"/S","match":{"displayName":"Apple App"})") +
+              "," + Pkg(3, 63, "Banana", R"("score":80,"released":"2026-03-04","version":"1.2")"));
+}
+
+// Everything a query can read of a catalogue, as one text to compare.
+std::wstring Dump(const Catalogue& c) {
+  std::wstring out;
+  auto list = [&](const std::vector<int>& v) {
+    for (int i : v) out += std::to_wstring(i) + L",";
+    out += L"|";
+  };
+  for (const Package& p : c.Packages()) {
+    out += std::to_wstring(p.key) + L" " + std::to_wstring(p.softId) + L" " + std::to_wstring(p.score) + L" " +
+           std::to_wstring(p.size) + L" " + p.name + L" " + p.downloadUrl + L" " + p.description + L" " + p.iconPath +
+           L" " + p.iconUrl + L" " + p.version + L" " + p.released + L" " + std::to_wstring(p.beta) +
+           std::to_wstring(p.hasHash) + L" " + std::to_wstring(p.sha256[0]) + L" " + p.silentArgs + L" " + p.whatsNew +
+           L" " + p.uninstallKey + L" " + p.displayName + L" " + p.launch + L"\n";
+    list(p.categories);
+  }
+  for (int id : {0, 1, 2}) {
+    const Category* cat = c.FindCategory(id);
+    out += cat->name;
+    for (int sort :
+         {0, static_cast<int>(kSortByScore), static_cast<int>(kSortByName), static_cast<int>(kSortByReleaseDate)})
+      list(c.Sorted(*cat, sort));
+  }
+  for (const wchar_t* k : {L"播放", L"player", L"APPLE", L"an", L"zzz"}) list(c.Search(k));
+  for (int id : {61, 62, 63, 64}) out += std::to_wstring(c.FindBySoftId(id));
+  for (int key : {1, 2, 3, 4}) out += std::to_wstring(c.FindByKey(key));
+  std::array<uint8_t, 32> hash;
+  hash.fill(0xaa);
+  out += std::to_wstring(c.FindByHash(hash));
+  return out;
+}
+
+}  // namespace
+
+TEST(CatalogueSnapshot, AnswersAsTheFeedItWasMadeFrom) {
+  const std::string json = SnapshotFeed();
+  auto parsed = Parse(json);
+  ASSERT_TRUE(parsed);
+  auto restored = Catalogue::FromSnapshot(parsed->Snapshot(json, kBase), json, kBase);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(Dump(*restored), Dump(*parsed));
+  EXPECT_EQ(restored->Categories().size(), 2u);
+  EXPECT_EQ(restored->FindByHash(parsed->Packages()[0].sha256), 0);
+
+  auto empty = Parse(Feed(""));
+  ASSERT_TRUE(empty);
+  auto restoredEmpty = Catalogue::FromSnapshot(empty->Snapshot(Feed(""), kBase), Feed(""), kBase);
+  ASSERT_TRUE(restoredEmpty);
+  EXPECT_TRUE(restoredEmpty->Packages().empty());
+}
+
+TEST(CatalogueSnapshot, OneThatDoesNotMatchIsIgnored) {
+  const std::string json = SnapshotFeed();
+  auto parsed = Parse(json);
+  ASSERT_TRUE(parsed);
+  const std::string good = parsed->Snapshot(json, kBase);
+  ASSERT_TRUE(Catalogue::FromSnapshot(good, json, kBase));
+  std::string otherSource = json;
+  otherSource[otherSource.find("Banana")] = 'b';  // same size, another feed
+  std::string flipped = good, otherFormat = good, grown = good + '\0';
+  flipped[good.size() / 2] ^= 1;
+  otherFormat[8] ^= 1;
+  struct Case {
+    const char* what;
+    std::string snapshot, source;
+    std::wstring site;
+  } cases[] = {
+      {"another feed of the same size", good, otherSource, kBase},
+      {"a longer feed", good, json + " ", kBase},
+      {"another site", good, json, L"http://127.0.0.1:18791"},
+      {"a changed byte", flipped, json, kBase},
+      {"another format", otherFormat, json, kBase},
+      {"cut short", good.substr(0, good.size() - 1), json, kBase},
+      {"only the header", good.substr(0, 48), json, kBase},
+      {"longer than written", grown, json, kBase},
+      {"empty", "", json, kBase},
+      {"JSON, not a snapshot", json, json, kBase},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(Catalogue::FromSnapshot(c.snapshot, c.source, c.site)) << c.what;
 }
