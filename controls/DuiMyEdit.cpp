@@ -4,6 +4,8 @@
 // ---- sections: attributes, layout and the edit window, focus and state, mouse and keys, drawing
 #include "controls/DuiMyEdit.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "controls/MyCBkColorEdit.h"
@@ -198,6 +200,9 @@ void CDuiMyEdit::ShowEditWindow() {
       m_pEdit = nullptr;
       return;
     }
+    // A single-line box whose small image is a button takes Enter as a press on that button.
+    if (m_smallImageClickable && !m_bMultiLine)
+      SetWindowSubclass(m_pEdit->m_hWnd, &CDuiMyEdit::EnterAsImagePressProc, 0, reinterpret_cast<DWORD_PTR>(this));
     m_pEdit->SetFont(GetEditWindowFont(), FALSE);
     m_pEdit->SetWindowText(m_strTitle);
     if (m_bPassword) m_pEdit->SetPasswordChar(L'*');
@@ -210,6 +215,19 @@ void CDuiMyEdit::ShowEditWindow() {
   m_pEdit->EnableWindow(!m_bIsDisable);
   m_pEdit->SetReadOnly(m_bReadOnly);
   m_pEdit->SetFocus();
+}
+
+// LRESULT EnterAsImagePressProc(edit window's messages): Enter reports the small image's press
+// (message 1) with the typed text still in the window; its character is swallowed (no beep).
+LRESULT CALLBACK CDuiMyEdit::EnterAsImagePressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                                   DWORD_PTR owner) {
+  if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
+    reinterpret_cast<CDuiMyEdit*>(owner)->NotifyParent(MSG_BUTTON_DOWN, 0, 0);
+    return 0;
+  }
+  if (msg == WM_CHAR && (wParam == L'\r' || wParam == L'\n')) return 0;
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &CDuiMyEdit::EnterAsImagePressProc, 0);
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
 void CDuiMyEdit::ShowNativeWindow(BOOL show) {

@@ -53,6 +53,8 @@ class CDuiMyEdit : public CDuiEdit {
   BOOL OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
  private:
+  static LRESULT CALLBACK EnterAsImagePressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                                DWORD_PTR owner);
   // An image cut into frames by its proportions (see SetFramedImage).
   struct FramedImage {
     std::unique_ptr<Gdiplus::Bitmap> bitmap;
