@@ -19,6 +19,7 @@
 #include "pages/HandlerTrace.h"
 #include "pages/InstallerPath.h"
 #include "pages/PageDispatch.h"
+#include "pages/RowControls.h"
 #include "pages/SoftDownloadItem.h"
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
@@ -87,21 +88,6 @@ CString NumberText(int value) {
   CString text;
   text.Format(L"%d", value);
   return text;
-}
-
-CControlBase* CreateRowControl(const wchar_t* tag, const wchar_t* name, const wchar_t* pos, const wchar_t* image,
-                               BOOL hidden, BOOL mouseDown) {
-  CControlBase* control = DuiSystem::CreateControlByTag(tag, nullptr, nullptr);
-  if (!control) return nullptr;
-  if (hidden) control->SetHidden(TRUE);
-  if (auto* font = dynamic_cast<CControlBaseFont*>(control); font && image) {
-    font->SetImageCount(3);
-    font->SetImage(image);
-  }
-  if (name) control->SetName(name);
-  control->SetPos(pos, FALSE);
-  if (mouseDown) control->EnableEventNotify(L"mouseldown");
-  return control;
 }
 
 }  // namespace
@@ -617,14 +603,8 @@ LRESULT CDuiHandlerDuiTreasury::OnSetupDownloaded(UINT, CString, UINT, WPARAM, L
 }
 
 BOOL CDuiHandlerDuiTreasury::InstallFinished(const wchar_t* engineFileName) {
-  // The folder goes through the ANSI code page and back, as the engine saw it.
-  char narrow[MAX_PATH] = {};
-  wchar_t folder[MAX_PATH] = {};
-  const CString setting = ReadSettingDownLoadPath();
-  WideToMultiByteBuf(setting, narrow, sizeof(narrow), CP_ACP);
-  AnsiToWideBuf(narrow, folder, MAX_PATH);
   CString path;
-  if ((!setting.IsEmpty() && folder[0] == L'\0') || !MakeInstallerPath(folder, engineFileName, path)) {
+  if (!MakeFinishedInstallerPath(engineFileName, path)) {
     Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"安装程序路径超过260个字符，没有运行", engineFileName);
     return FALSE;
   }

@@ -118,7 +118,7 @@ void CDuiHandlerMain::OnTimer(UINT timerId, CString /*timerName*/) {
   int flags = companion.GetLoadFlags() & 0xFF;
   if ((flags & kLoadFirstData) && !(m_nFillFlags & 1)) {
     m_nFillFlags |= 1;
-    FillUpdateList(m_pDlg);
+    FillUpdateTree(m_pDlg);
     FillUninstallTabs(m_pDlg);
     FillCatalogueTabs(m_pDlg);
   }
@@ -126,7 +126,7 @@ void CDuiHandlerMain::OnTimer(UINT timerId, CString /*timerName*/) {
   if (flags & kLoadFinished) {
     DuiSystem::RemoveTimer(m_uTimerId);
     m_uTimerId = 0;
-    FillUpdateList(m_pDlg);
+    FillUpdateTree(m_pDlg);
     FillUninstallTabs(m_pDlg);
     ShowHomePage(m_pDlg);
   }
@@ -191,8 +191,6 @@ CDuiGridCtrl* CDuiHandlerMain::GetUninstallGrid() {
   TabItem* item = strip->GetTabItem(strip->GetSelectedIndex());
   return item ? FindGridInPage(item->pControl) : nullptr;
 }
-
-void CDuiHandlerMain::FillUpdateList(CDlgBase* /*dlg*/) {}
 
 void CDuiHandlerMain::ShowHomePage(CDlgBase* dlg) {
   if (!dlg || !dlg->FindControl(L"tab.home")) return;

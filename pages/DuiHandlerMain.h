@@ -26,8 +26,9 @@ class CDuiHandlerMain : public CDuiHandler {
   void FillCatalogueTabs(CDlgBase* dlg);
   void FillUninstallTabs(CDlgBase* dlg);
   void ShowHomePage(CDlgBase* dlg);
-  // The update list; built with the update page's list fill.
-  void FillUpdateList(CDlgBase* dlg);
+  // The update page's tree "treectrl_update": one row per package with an update under its
+  // group row (pre-releases, then releases), and the page's summary "update.dsc".
+  void FillUpdateTree(CDlgBase* dlg);
   CDuiGridCtrl* GetUninstallGrid();
   // The first child of the page whose class answers "gridctrl"; null when none.
   static CDuiGridCtrl* FindGridInPage(CControlBase* page);

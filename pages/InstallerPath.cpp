@@ -20,6 +20,19 @@ BOOL MakeDownloadedInstallerPath(const CString& fileName, CString& path) {
   return MakeInstallerPath(ReadSettingDownLoadPath(), fileName, path);
 }
 
+BOOL MakeFinishedInstallerPath(const wchar_t* engineFileName, CString& path) {
+  char narrow[MAX_PATH] = {};
+  wchar_t folder[MAX_PATH] = {};
+  const CString setting = ReadSettingDownLoadPath();
+  WideToMultiByteBuf(setting, narrow, sizeof(narrow), CP_ACP);
+  AnsiToWideBuf(narrow, folder, MAX_PATH);
+  if (!setting.IsEmpty() && folder[0] == L'\0') {
+    path.Empty();
+    return FALSE;
+  }
+  return MakeInstallerPath(folder, engineFileName ? engineFileName : L"", path);
+}
+
 BOOL LocalFileExists(const CString& path) {
   if (path.IsEmpty()) return FALSE;
   char narrow[MAX_PATH] = {};

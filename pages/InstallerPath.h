@@ -9,6 +9,10 @@
 BOOL MakeInstallerPath(const CString& folder, const CString& fileName, CString& path);
 // The same in the download folder that Setting.xml names (read at every call).
 BOOL MakeDownloadedInstallerPath(const CString& fileName, CString& path);
+// The path of the installer that a finished download left: the download folder of Setting.xml
+// taken through the ANSI code page as the engine saw it, then the engine's file name. FALSE, and
+// path emptied, when the folder has no whole ANSI form or the path does not fit.
+BOOL MakeFinishedInstallerPath(const wchar_t* engineFileName, CString& path);
 // TRUE when a file lies at the path, tested through its ANSI form as the program's file tests
 // go. An empty path, a folder, or a path without a whole ANSI form in 260 bytes is no file.
 BOOL LocalFileExists(const CString& path);

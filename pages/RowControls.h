@@ -1,0 +1,10 @@
+// The controls that the software pages embed in a row's cells: buttons of three frames and texts.
+#pragma once
+
+#include "platform/toolkit/DuiSystem.h"
+
+// A control of the tag (no window, no parent) with, in this order: hidden when asked, three image
+// frames and the image when it has an image, its name, its position text, and "mouseldown"
+// reporting when asked. Null when the toolkit cannot make the tag.
+CControlBase* CreateRowControl(const wchar_t* tag, const wchar_t* name, const wchar_t* pos, const wchar_t* image,
+                               BOOL hidden, BOOL mouseDown);

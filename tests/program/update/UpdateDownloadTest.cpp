@@ -1,0 +1,248 @@
+// The update page's download road over the real download manager and engine, against the
+// engine's test server: the row's buttons in each state, the percentage for the fractions that
+// matter, pause, resume and delete, the install when a download ends (with the engine's file
+// name), "Setup", two downloads ending between ticks, a refill during a download, and the
+// global download list. Timer ticks are given by hand, and nothing pumps messages meanwhile, so
+// each tick is one poll.
+#include <gtest/gtest.h>
+
+#include "TestSkin.h"
+#include "UpdateFixture.h"
+#include "download/DownManager.h"
+#include "pages/SoftDownloadItem.h"
+#include "pages/UpdateTreeRows.h"
+#include "src/OtherFun.h"
+#include "tests/runtime/xldl/XlTestSupport.h"
+
+using namespace update;
+
+namespace {
+
+XlTaskStatus Query(int task) {
+  XlTaskStatus status;
+  XlPrepareTaskStatus(&status);
+  g_DownManager.QueryTaskInfo(task, &status);
+  return status;
+}
+
+std::wstring RunPath(int index) {
+  wchar_t path[MAX_PATH] = {};
+  Fake().InstallerRuns(index, path, MAX_PATH, nullptr);
+  return path;
+}
+
+int Runs() { return Fake().InstallerRuns(-1, nullptr, 0, nullptr); }
+
+CString Title(CControlBase* control) {
+  auto* font = dynamic_cast<CControlBaseFont*>(control);
+  return font ? font->GetTitle() : CString(L"<none>");
+}
+
+class UpdateDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Fake().Load()) << "the tests' Vandrel_Fun.dll is not beside the test";
+    ASSERT_FALSE(xltest::WwwFolder().empty()) << "VANDREL_XLDL_WWW is not set";
+    Fake().Reset();
+    ASSERT_EQ(g_DownManager.Init(), 1);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_folder = FreshFolder(std::wstring(L"dl-") + CString(info->name()).GetString());
+    WriteSettingDownLoadPath(m_folder.c_str());  // no trailing separator
+  }
+  void TearDown() override { g_DownManager.Uninit(); }
+
+  // A file on the test server; a rate makes it a slow download over one connection (no ranges).
+  std::wstring Publish(const std::wstring& name, size_t size, int rate = 0) {
+    EXPECT_TRUE(xltest::WriteWholeFile(xltest::WwwFolder() + L"\\" + name, xltest::RandomBytes(size, 7)));
+    std::wstring url = xltest::BaseUrl() + name;
+    if (rate) url += L"?norange=1&rate=" + std::to_wstring(rate);
+    return url;
+  }
+  bool WaitFinished(int task) {
+    return WaitWithoutTicks([&] { return Query(task).state == XL_STATE_FINISHED; }, 60000);
+  }
+
+  std::wstring m_folder;
+};
+
+}  // namespace
+
+TEST_F(UpdateDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
+  AddUpdate(MakeUpdate(11, L"慢包", Publish(L"slow.exe", 600000, 100000), 0, 87));
+  AddUpdate(MakeUpdate(12, L"别的", Publish(L"other.exe", 1000), 4));
+  UpdatePage page;
+  page.Fill();
+  const std::wstring row = L"id_0_11";
+  const size_t listed = g_SoftDownloadList.size();
+
+  page.PressRowControl(row, 0);  // "OneUpdateSoft"
+  EXPECT_EQ(page.RowButtons(row), "..23..") << "pause and delete while it downloads";
+  EXPECT_EQ(page.RowButtons(L"id_1_12"), "0.....");
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  const auto entry = page.handler->GetRunningDownloads().front();
+  EXPECT_NE(entry.task, 0);
+  EXPECT_EQ(entry.nodeId, CString(row.c_str()));
+  EXPECT_EQ(page.Node(row)->taskId, entry.task);
+  const UINT timer = page.handler->GetProgressTimerId();
+  EXPECT_NE(timer, 0u);
+
+  ASSERT_EQ(g_SoftDownloadList.size(), listed + 1);
+  const SoftDownloadItem& item = g_SoftDownloadList.back();
+  EXPECT_EQ(item.softId, 11);
+  EXPECT_EQ(item.name, L"慢包.exe");
+  EXPECT_EQ(item.taskHandle, entry.task);
+  EXPECT_EQ(item.rowId, CString(row.c_str()));
+  EXPECT_EQ(item.sizeText, CString(L"1.0 MB"));
+  EXPECT_EQ(item.scoreText, CString(L"8.7 分"));
+  EXPECT_EQ(item.scoreImagePath, CString(L"skins\\Vandrel\\point\\81-90.png"));
+  EXPECT_EQ(item.iconPath, CString(L"skins\\icon\\vandrel.png"));
+  EXPECT_EQ(item.description, CString(L"说明 慢包"));
+
+  // A tick with progress shows the percentage and sets the row's fill.
+  ASSERT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).progress > 0.02f; }, 30000));
+  page.Tick();
+  EXPECT_EQ(page.RowButtons(row), "..23.5");
+  const int percent = page.Node(row)->progressPercent;
+  EXPECT_GT(percent, 0);
+  EXPECT_LT(percent, 100);
+  CString expected;
+  expected.Format(L"%d%%", percent);
+  EXPECT_EQ(Title(page.RowControl(row, 5)), expected);
+
+  page.PressRowControl(row, 3);  // "PauseUpdate"
+  EXPECT_EQ(page.RowButtons(row), ".12..5");
+  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).state == XL_STATE_STOPPED; }, 10000))
+      << "state " << Query(entry.task).state;
+  page.PressRowControl(row, 1);  // "StartUpdate"
+  EXPECT_EQ(page.RowButtons(row), "..23.5");
+  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).state != XL_STATE_STOPPED; }, 10000));
+
+  page.PressRowControl(row, 2);  // "DelUpdate"
+  EXPECT_EQ(page.RowButtons(row), "0.....") << "back to the one-key button";
+  EXPECT_TRUE(page.handler->GetRunningDownloads().empty()) << "a deleted task is polled no more";
+  EXPECT_EQ(g_SoftDownloadList.size(), listed + 1) << "it stays in the download list";
+
+  // Started again once the engine has let the first go (its temporary file has the same name).
+  EXPECT_TRUE(WaitWithoutTicks(
+      [&] {
+        XlTaskStatus status;
+        XlPrepareTaskStatus(&status);
+        status.state = 77;  // no engine state
+        g_DownManager.QueryTaskInfo(entry.task, &status);
+        return status.state == 77;
+      },
+      20000));
+  page.PressRowControl(row, 0);
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  const int second = page.handler->GetRunningDownloads().back().task;
+  EXPECT_NE(second, entry.task);
+  EXPECT_EQ(g_SoftDownloadList.back().taskHandle, second);
+  EXPECT_EQ(page.handler->GetProgressTimerId(), timer) << "one timer for every download";
+
+  ASSERT_TRUE(WaitFinished(second));
+  for (int tick = 0; tick < 3 && Runs() == 0; ++tick) page.Tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), m_folder + L"\\" + Query(second).fileName) << "inside the folder that has no separator";
+  EXPECT_EQ(std::wstring(Query(second).fileName), L"慢包.exe");
+  EXPECT_TRUE(xltest::FileExists(RunPath(0)));
+  EXPECT_EQ(page.RowButtons(row), "....4.") << "only Setup once it has finished";
+  EXPECT_EQ(page.Node(row)->progressPercent, 0);
+  EXPECT_TRUE(page.handler->GetRunningDownloads().empty());
+
+  // "Setup" runs the installer again, found by the name the page builds; no completion callback.
+  page.PressRowControl(row, 4);
+  ASSERT_EQ(Runs(), 2);
+  EXPECT_EQ(RunPath(1), m_folder + L"\\慢包.exe");
+  int hadCallback = 1;
+  Fake().InstallerRuns(1, nullptr, 0, &hadCallback);
+  EXPECT_FALSE(hadCallback);
+  // Without the installer "Setup" does nothing.
+  ASSERT_TRUE(DeleteFileW(RunPath(1).c_str()));
+  page.PressRowControl(row, 4);
+  EXPECT_EQ(Runs(), 2);
+}
+
+TEST(UpdateDownloadPercent, FractionsAtTheEdges) {
+  struct Case {
+    double fraction;
+    int percent;
+  };
+  const Case cases[] = {{0.0, 0}, {0.004, 0}, {0.01, 1}, {0.5, 50}, {0.999, 99}, {1.0, 100}, {1.7, 100}, {-0.2, 0}};
+  for (const Case& c : cases) EXPECT_EQ(DownloadPercent(c.fraction), c.percent) << c.fraction;
+}
+
+TEST_F(UpdateDownloadTest, TwoFinishingBetweenTicksInstallOnConsecutiveTicksInStartOrder) {
+  AddUpdate(MakeUpdate(21, L"甲包", Publish(L"a.exe", 30000)));
+  AddUpdate(MakeUpdate(22, L"乙包", Publish(L"b.exe", 30000), 4));
+  UpdatePage page;
+  page.Fill();
+  page.PressRowControl(L"id_1_22", 0);
+  page.PressRowControl(L"id_0_21", 0);
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 2u);
+  for (const auto& d : page.handler->GetRunningDownloads()) ASSERT_TRUE(WaitFinished(d.task));
+
+  page.Tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), m_folder + L"\\乙包.exe") << "the first started first";
+  EXPECT_EQ(page.RowButtons(L"id_1_22"), "....4.");
+  EXPECT_EQ(page.RowButtons(L"id_0_21").substr(0, 5), "..23.") << "the second waits for the next tick";
+  page.Tick();
+  ASSERT_EQ(Runs(), 2);
+  EXPECT_EQ(RunPath(1), m_folder + L"\\甲包.exe");
+  EXPECT_EQ(page.RowButtons(L"id_0_21"), "....4.");
+  EXPECT_TRUE(page.handler->GetRunningDownloads().empty());
+  page.Tick();
+  EXPECT_EQ(Runs(), 2) << "an empty list installs nothing";
+}
+
+TEST_F(UpdateDownloadTest, ARefillDuringADownloadFindsTheRowAgainById) {
+  const std::wstring url = Publish(L"refill.exe", 20000);
+  AddUpdate(MakeUpdate(31, L"重填", url));
+  UpdatePage page;
+  page.Fill();
+  page.PressRowControl(L"id_0_31", 0);
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  const int task = page.handler->GetRunningDownloads().front().task;
+
+  // The list without the package: the entry waits; with it again (same index and id): it is found.
+  Fake().Reset();
+  page.Fill();
+  ASSERT_TRUE(WaitFinished(task));
+  page.Tick();
+  EXPECT_EQ(Runs(), 0) << "its row is not in the tree";
+  EXPECT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  AddUpdate(MakeUpdate(31, L"重填", url));
+  page.Fill();
+  EXPECT_EQ(page.RowButtons(L"id_0_31"), "0.....") << "a rebuilt row starts fresh";
+  page.Tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), m_folder + L"\\重填.exe");
+  EXPECT_EQ(page.RowButtons(L"id_0_31"), "....4.");
+}
+
+TEST_F(UpdateDownloadTest, AFailedTaskCreationGivesTheOneKeyButtonBack) {
+  AddUpdate(MakeUpdate(41, L"无引擎", Publish(L"x.exe", 1000)));
+  UpdatePage page;
+  page.Fill();
+  const size_t listed = g_SoftDownloadList.size();
+  g_DownManager.Uninit();  // no engine: no task can be made
+  page.PressRowControl(L"id_0_41", 0);
+  EXPECT_EQ(page.RowButtons(L"id_0_41"), "0....5");
+  EXPECT_EQ(Title(page.RowControl(L"id_0_41", 5)), CString(L"下载失败"));
+  EXPECT_TRUE(page.handler->GetRunningDownloads().empty());
+  EXPECT_EQ(g_SoftDownloadList.size(), listed);
+  EXPECT_EQ(page.handler->GetProgressTimerId(), 0u);
+}
+
+TEST_F(UpdateDownloadTest, ADownloadFolderEndingInASeparatorGetsNoSecond) {
+  WriteSettingDownLoadPath((m_folder + L"\\").c_str());
+  AddUpdate(MakeUpdate(51, L"斜杠", Publish(L"sep.exe", 2000)));
+  UpdatePage page;
+  page.Fill();
+  page.PressRowControl(L"id_0_51", 0);
+  ASSERT_EQ(page.handler->GetRunningDownloads().size(), 1u);
+  ASSERT_TRUE(WaitFinished(page.handler->GetRunningDownloads().front().task));
+  page.Tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), m_folder + L"\\斜杠.exe");
+}
