@@ -322,25 +322,46 @@ class FeedHandler : public Poco::JSON::Handler {
 std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const std::wstring& baseUrl,
                                                   std::string* error) {
   auto cat = std::make_shared<Catalogue>();
-  // Each package is read as soon as the parser has it; checks that depend on order (duplicate
-  // keys and ids) run afterwards in feed order.
-  struct Read {
-    Package package;
-    std::string error;
+  // Each package is checked and indexed as soon as the parser has it, in feed order, so that
+  // the feed is read in one pass and no package is held twice.
+  SoftRecord rec{};
+  SoftUpdateRecord upd{};
+  int element = 0;
+  auto take = [&](const Poco::Dynamic::Var& value) {
+    const int i = element++;
+    Package p;
+    try {
+      if (value.type() != typeid(Object::Ptr)) throw std::runtime_error("not an object");
+      ReadPackage(value.extract<Object::Ptr>(), baseUrl, p);
+    } catch (const std::exception& e) {
+      COMPANION_WARN("package %d of the feed (id %d) left out: %s", i, p.softId, *e.what() ? e.what() : "unusable");
+      return;
+    }
+    if (!CheckFits(p, L"name", p.name, std::size(rec.name)) ||
+        !CheckFits(p, L"download URL", p.downloadUrl, std::size(rec.downloadUrl)) ||
+        !CheckFits(p, L"description", p.description, std::size(rec.description)) ||
+        !CheckFits(p, L"icon path", p.iconPath, std::size(rec.iconPath)) ||
+        !CheckFits(p, L"what's new", p.whatsNew, std::size(upd.whatsNew)))
+      return;
+    if (cat->m_bySoftId.count(p.softId) || cat->m_byKey.count(p.key)) {
+      COMPANION_WARN("package %d of the feed left out: software id %d or key %d is already taken", i, p.softId, p.key);
+      return;
+    }
+    cat->m_nameStarts.push_back(static_cast<uint32_t>(cat->m_foldedNames.size()));
+    cat->m_foldedNames += FoldCase(p.name);
+    cat->m_foldedNames += L'\0';
+    cat->m_descriptionStarts.push_back(static_cast<uint32_t>(cat->m_foldedDescriptions.size()));
+    cat->m_foldedDescriptions += FoldCase(p.description);
+    cat->m_foldedDescriptions += L'\0';
+    int index = static_cast<int>(cat->m_packages.size());
+    cat->m_bySoftId[p.softId] = index;
+    cat->m_byKey[p.key] = index;
+    if (p.hasHash) cat->m_byHash.emplace(HashKey(p.sha256), index);
+    cat->m_packages.push_back(std::move(p));
   };
-  std::vector<Read> read;
   Object::Ptr root;
   try {
-    Poco::JSON::Handler::Ptr handler = new FeedHandler([&](const Poco::Dynamic::Var& element) {
-      read.emplace_back();
-      Read& r = read.back();
-      try {
-        if (element.type() != typeid(Object::Ptr)) throw std::runtime_error("not an object");
-        ReadPackage(element.extract<Object::Ptr>(), baseUrl, r.package);
-      } catch (const std::exception& e) {
-        r.error = *e.what() ? e.what() : "unusable";
-      }
-    });
+    Poco::JSON::Handler::Ptr handler = new FeedHandler(take);
     Poco::JSON::Parser parser(handler);
     root = parser.parse(json).extract<Object::Ptr>();
   } catch (const std::exception& e) {
@@ -377,40 +398,6 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
     }
   }
 
-  SoftRecord rec{};
-  SoftUpdateRecord upd{};
-  for (size_t i = 0; i < read.size(); ++i) {
-    Package& p = read[i].package;
-    if (!read[i].error.empty()) {
-      COMPANION_WARN("package %d of the feed (id %d) left out: %s", static_cast<int>(i), p.softId,
-                     read[i].error.c_str());
-      continue;
-    }
-    if (!CheckFits(p, L"name", p.name, std::size(rec.name)) ||
-        !CheckFits(p, L"download URL", p.downloadUrl, std::size(rec.downloadUrl)) ||
-        !CheckFits(p, L"description", p.description, std::size(rec.description)) ||
-        !CheckFits(p, L"icon path", p.iconPath, std::size(rec.iconPath)) ||
-        !CheckFits(p, L"what's new", p.whatsNew, std::size(upd.whatsNew)))
-      continue;
-    if (cat->m_bySoftId.count(p.softId) || cat->m_byKey.count(p.key)) {
-      COMPANION_WARN("package %d of the feed left out: software id %d or key %d is already taken", static_cast<int>(i),
-                     p.softId, p.key);
-      continue;
-    }
-    cat->m_nameStarts.push_back(static_cast<uint32_t>(cat->m_foldedNames.size()));
-    cat->m_foldedNames += FoldCase(p.name);
-    cat->m_foldedNames += L'\0';
-    cat->m_descriptionStarts.push_back(static_cast<uint32_t>(cat->m_foldedDescriptions.size()));
-    cat->m_foldedDescriptions += FoldCase(p.description);
-    cat->m_foldedDescriptions += L'\0';
-    int index = static_cast<int>(cat->m_packages.size());
-    cat->m_bySoftId[p.softId] = index;
-    cat->m_byKey[p.key] = index;
-    cat->m_packages.push_back(std::move(p));
-  }
-  read.clear();
-  read.shrink_to_fit();
-
   // Indexes: each category's packages in feed order, then the three sort orders.
   std::unordered_map<int, size_t> slot;
   for (size_t c = 0; c < cat->m_categories.size(); ++c) slot[cat->m_categories[c].id] = c;
@@ -434,7 +421,6 @@ std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const
   };
   sortAll(cat->m_all);
   for (auto& c : cat->m_categories) sortAll(c);
-  cat->IndexKeys();
   return cat;
 }
 

@@ -65,11 +65,24 @@ class Catalogue {
 
   // The catalogue as a binary snapshot of the feed source that it was read from, with its
   // indexes, so that a later start needs no JSON parse.
-  std::string Snapshot(const std::string& source, const std::wstring& baseUrl) const;
+  // The size and checksum of a feed source, which tie a snapshot to the source it was made from.
+  struct SourceMark {
+    uint64_t size = 0;
+    uint64_t checksum = 0;
+  };
+  static SourceMark MarkOf(const std::string& source);
+  std::string Snapshot(const SourceMark& source, const std::wstring& baseUrl) const;
+  std::string Snapshot(const std::string& source, const std::wstring& baseUrl) const {
+    return Snapshot(MarkOf(source), baseUrl);
+  }
   // The catalogue of a snapshot, or null when the snapshot is not whole, is of another format,
   // or was made from another source or for another site.
-  static std::shared_ptr<const Catalogue> FromSnapshot(const std::string& snapshot, const std::string& source,
+  static std::shared_ptr<const Catalogue> FromSnapshot(const std::string& snapshot, const SourceMark& source,
                                                        const std::wstring& baseUrl);
+  static std::shared_ptr<const Catalogue> FromSnapshot(const std::string& snapshot, const std::string& source,
+                                                       const std::wstring& baseUrl) {
+    return FromSnapshot(snapshot, MarkOf(source), baseUrl);
+  }
 
  private:
   void IndexKeys();

@@ -160,10 +160,14 @@ int CompanionService::LoadFlags() const { return static_cast<int>(m_flags) & 0xF
 bool CompanionService::LoadLocal(const std::wstring& path, const char* what) {
   std::string json, error;
   if (!ReadWholeFile(path, json)) return false;
-  // The snapshot of this very feed, when a start before wrote one, spares the JSON parse.
+  // The snapshot of this very feed, when a start before wrote one, spares the JSON parse; the
+  // feed is let go meanwhile, and read again only when the snapshot does not match.
+  Catalogue::SourceMark mark = Catalogue::MarkOf(json);
   std::string snapshot;
+  if (FileExists(SnapshotFile())) std::string().swap(json);
   if (ReadWholeFile(SnapshotFile(), snapshot)) {
-    auto catalogue = Catalogue::FromSnapshot(snapshot, json, m_baseUrl);
+    auto catalogue = Catalogue::FromSnapshot(snapshot, mark, m_baseUrl);
+    std::string().swap(snapshot);
     if (catalogue) {
       COMPANION_TRACE("%s feed from its snapshot: %d packages", what, static_cast<int>(catalogue->Packages().size()));
       Publish(catalogue, nullptr);
@@ -172,7 +176,12 @@ bool CompanionService::LoadLocal(const std::wstring& path, const char* what) {
     }
     COMPANION_TRACE("the snapshot %S does not match the %s feed: the feed is read anew", SnapshotFile().c_str(), what);
   }
+  if (json.empty()) {
+    if (!ReadWholeFile(path, json)) return false;
+    mark = Catalogue::MarkOf(json);
+  }
   auto catalogue = Catalogue::Parse(json, m_baseUrl, &error);
+  std::string().swap(json);
   if (!catalogue) {
     COMPANION_WARN("the %s feed %S is unusable: %s", what, path.c_str(), error.c_str());
     return false;
@@ -180,15 +189,15 @@ bool CompanionService::LoadLocal(const std::wstring& path, const char* what) {
   COMPANION_TRACE("%s feed: %d packages", what, static_cast<int>(catalogue->Packages().size()));
   Publish(catalogue, nullptr);
   InterlockedOr(&m_flags, kLoadFirstData);
-  WriteSnapshot(*catalogue, json);
+  WriteSnapshot(*catalogue, mark);
   return true;
 }
 
 std::wstring CompanionService::SnapshotFile() const { return m_appDir + L"\\cache\\catalogue.snapshot"; }
 
-void CompanionService::WriteSnapshot(const Catalogue& catalogue, const std::string& json) {
+void CompanionService::WriteSnapshot(const Catalogue& catalogue, const Catalogue::SourceMark& source) {
   CreateDirectoryW((m_appDir + L"\\cache").c_str(), nullptr);
-  if (!WriteFileReplacing(SnapshotFile(), catalogue.Snapshot(json, m_baseUrl)))
+  if (!WriteFileReplacing(SnapshotFile(), catalogue.Snapshot(source, m_baseUrl)))
     COMPANION_WARN("the catalogue snapshot %S could not be written (error %lu)", SnapshotFile().c_str(),
                    GetLastError());
 }
@@ -217,7 +226,9 @@ void CompanionService::Load() {
   COMPANION_TRACE("fresh feed: %d packages", static_cast<int>(catalogue->Packages().size()));
   Publish(catalogue, nullptr);
   InterlockedOr(&m_flags, kLoadFirstData);
-  WriteSnapshot(*catalogue, got.body);
+  const Catalogue::SourceMark mark = Catalogue::MarkOf(got.body);
+  std::string().swap(got.body);
+  WriteSnapshot(*catalogue, mark);
   FetchIcons(*catalogue);
 }
 

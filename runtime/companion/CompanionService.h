@@ -49,7 +49,7 @@ class CompanionService {
   // Reads a local copy of the feed (from its snapshot when that matches); sets first data.
   bool LoadLocal(const std::wstring& path, const char* what);
   std::wstring SnapshotFile() const;
-  void WriteSnapshot(const Catalogue& catalogue, const std::string& json);
+  void WriteSnapshot(const Catalogue& catalogue, const Catalogue::SourceMark& source);
   void FetchIcons(const Catalogue& catalogue);
   void Publish(std::shared_ptr<const Catalogue> catalogue, std::shared_ptr<const InstalledPrograms> installed);
   // The current view; with installed programs read again when forced or older than a moment.

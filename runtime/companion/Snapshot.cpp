@@ -132,8 +132,17 @@ bool StartsFit(const std::vector<uint32_t>& starts, const std::wstring& block, s
 
 }  // namespace
 
-std::string Catalogue::Snapshot(const std::string& source, const std::wstring& baseUrl) const {
+Catalogue::SourceMark Catalogue::MarkOf(const std::string& source) {
+  return SourceMark{source.size(), Checksum(source.data(), source.size())};
+}
+
+std::string Catalogue::Snapshot(const SourceMark& source, const std::wstring& baseUrl) const {
   Writer w;
+  // Room for the whole snapshot at once (pages not written to are never touched): a growing
+  // block would be copied over and over, and held twice while it is.
+  size_t room = kHeaderBytes + (m_foldedNames.size() + m_foldedDescriptions.size()) * 4 * sizeof(wchar_t) +
+                m_packages.size() * 512 + (m_categories.size() + 1) * m_packages.size() * 4 * sizeof(int) * 2;
+  w.Out().reserve(room);
   w.Raw(std::string(kHeaderBytes, '\0').data(), kHeaderBytes);
   w.Text(baseUrl);
   w.Put(static_cast<uint32_t>(m_packages.size()));
@@ -165,8 +174,8 @@ std::string Catalogue::Snapshot(const std::string& source, const std::wstring& b
   std::string& out = w.Out();
   const uint64_t payloadSize = out.size() - kHeaderBytes;
   const uint64_t payloadSum = Checksum(out.data() + kHeaderBytes, payloadSize);
-  const uint64_t sourceSize = source.size();
-  const uint64_t sourceSum = Checksum(source.data(), source.size());
+  const uint64_t sourceSize = source.size;
+  const uint64_t sourceSum = source.checksum;
   const uint32_t reserved = 0;
   char* h = out.data();
   std::memcpy(h, kMagic, 8);
@@ -179,7 +188,7 @@ std::string Catalogue::Snapshot(const std::string& source, const std::wstring& b
   return out;
 }
 
-std::shared_ptr<const Catalogue> Catalogue::FromSnapshot(const std::string& snapshot, const std::string& source,
+std::shared_ptr<const Catalogue> Catalogue::FromSnapshot(const std::string& snapshot, const SourceMark& source,
                                                          const std::wstring& baseUrl) {
   if (snapshot.size() < kHeaderBytes) return nullptr;
   const char* h = snapshot.data();
@@ -191,10 +200,9 @@ std::shared_ptr<const Catalogue> Catalogue::FromSnapshot(const std::string& snap
   std::memcpy(&sourceSize, h + 32, 8);
   std::memcpy(&sourceSum, h + 40, 8);
   if (std::memcmp(h, kMagic, 8) != 0 || format != kFormat || payloadSize != snapshot.size() - kHeaderBytes ||
-      sourceSize != source.size())
+      sourceSize != source.size || sourceSum != source.checksum)
     return nullptr;
-  if (Checksum(h + kHeaderBytes, payloadSize) != payloadSum || Checksum(source.data(), source.size()) != sourceSum)
-    return nullptr;
+  if (Checksum(h + kHeaderBytes, payloadSize) != payloadSum) return nullptr;
 
   Reader r(h + kHeaderBytes, payloadSize);
   std::wstring site;
