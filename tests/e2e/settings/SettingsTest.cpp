@@ -130,12 +130,19 @@ void TypeText(const std::wstring& text) {
   }
 }
 
-// The native edit window that a skinned edit box shows while it has the focus.
-HWND FocusedEditOf(HWND dialog) {
-  HWND found = nullptr;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if (_wcsicmp(ClassName(child).c_str(), L"Edit") == 0 && IsWindowVisible(child)) found = child;
-  return found;
+// The native edit window that a skinned edit box shows while it has the focus, over the dialog's
+// client point: the one a click there opened, not the one of the edit box before it, which may
+// still be closing.
+HWND EditWindowAt(HWND dialog, int x, int y) {
+  POINT pt{x, y};
+  ClientToScreen(dialog, &pt);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT rc{};
+    if (_wcsicmp(ClassName(child).c_str(), L"Edit") == 0 && IsWindowVisible(child) && GetWindowRect(child, &rc) &&
+        PtInRect(&rc, pt))
+      return child;
+  }
+  return nullptr;
 }
 
 // Clicks into the edit box at the client point and waits for its native window.
@@ -144,7 +151,7 @@ HWND ClickIntoEdit(HWND dialog, int x, int y) {
   HWND edit = nullptr;
   WaitFor(
       [&] {
-        edit = FocusedEditOf(dialog);
+        edit = EditWindowAt(dialog, x, y);
         return edit != nullptr;
       },
       kStepTimeout);
