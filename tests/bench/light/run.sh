@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds and runs the light-program benchmark under Wine on a virtual display, with the reference
+# site on 127.0.0.1 (port VANDREL_BENCH_PORT, default 18823). Prints the four figures side by
+# side. VANDREL_BENCH_IDLE_SECONDS (default 30) is the idle window per page.
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+bash tools/build.sh
+. tools/env.sh
+. tools/display.sh
+bash tools/wine-prefix.sh
+start_display
+port=${VANDREL_BENCH_PORT:-18823}
+pidfile="$VANDREL_BUILD/bench-light-site.pid"
+cleanup() {
+  wine reg delete 'HKCU\Software\ZoVandrel' /v SiteUrl /f >/dev/null 2>&1 || true
+  wine reg delete 'HKCU\Software\ZoVandrel' /v HomeUrl /f >/dev/null 2>&1 || true
+  bash "$VANDREL_ROOT/tests/e2e/startup/site_fixture.sh" stop "$pidfile" || true
+  wineserver -k >/dev/null 2>&1 || true
+  stop_display
+}
+trap cleanup EXIT
+bash tests/e2e/startup/site_fixture.sh start "$VANDREL_BUILD/site" "$port" "$pidfile"
+wine reg add 'HKCU\Software\ZoVandrel' /v SiteUrl /d "http://127.0.0.1:$port" /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\ZoVandrel' /v HomeUrl /d "http://127.0.0.1:$port/home/index.html" /f >/dev/null 2>&1
+cd "$VANDREL_BUILD/tests-bin"
+# CPU time of the program's host process (user + system clock ticks of all its threads), sampled
+# twice a second; only the processes of this build's Wine prefix count.
+samples="$VANDREL_BUILD/bench-light-cpu.txt"
+: >"$samples"
+(
+  while :; do
+    for pid in $(pgrep -f 'bench-light.Vandrel\.exe' || true); do
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+      ticks=$(awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat" 2>/dev/null) || continue
+      echo "$(date +%s%3N) $pid $ticks" >>"$samples"
+    done
+    sleep 0.5
+  done
+) &
+sampler=$!
+out="$VANDREL_BUILD/bench-light-out.txt"
+wine bench_light.exe "${VANDREL_BENCH_IDLE_SECONDS:-30}" | tee "$out" | grep -v '^idle-window '
+kill "$sampler" 2>/dev/null || true
+python3 - "$out" "$samples" "$(getconf CLK_TCK)" <<'PY'
+import sys
+out, samples, hz = sys.argv[1], sys.argv[2], float(sys.argv[3])
+rows = [l.split() for l in open(samples) if len(l.split()) == 3]
+for line in open(out, encoding="utf-8"):
+    if not line.startswith("idle-window "):
+        continue
+    _, page, start, end = line.split()
+    start, end = int(start), int(end)
+    inside = [(int(t), int(c)) for t, p, c in rows if start <= int(t) <= end]
+    label = "idle CPU, % of a core, " + page
+    if len(inside) < 2:
+        print("%-34s %12s" % (label, "no samples"))
+        continue
+    (t0, c0), (t1, c1) = inside[0], inside[-1]
+    pct = (c1 - c0) / hz / ((t1 - t0) / 1000.0) * 100.0
+    print("%-34s %12.2f %12s %10s  (%d ticks in %.1f s)" % (label, pct, "<= 1.00", "yes" if pct <= 1.0 else "no", c1 - c0, (t1 - t0) / 1000.0))
+PY
