@@ -3,8 +3,9 @@
 // five runs each), the working set once the catalogue lists are filled, the CPU taken while idle
 // on each main page, and the time from a click on the caption's close button to the end of the
 // process. Prints the figures; asserts nothing.
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
