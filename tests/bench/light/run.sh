@@ -2,6 +2,10 @@
 # Builds and runs the light-program benchmark under Wine on a virtual display, with the reference
 # site on 127.0.0.1 (port VANDREL_BENCH_PORT, default 18823). Prints the four figures side by
 # side. VANDREL_BENCH_IDLE_SECONDS (default 30) is the idle window per page.
+# The virtual display runs no window manager, and Wine's X11 driver waits up to 2 s for one each
+# time a managed window is hidden: once for the main window and once for the tray icon's window,
+# about 4 s of the close figure. VANDREL_BENCH_UNMANAGED=1 makes Wine's windows unmanaged for
+# the run (the value is deleted again at the end), which leaves the program's own close time.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 bash tools/build.sh
@@ -12,6 +16,9 @@ start_display
 port=${VANDREL_BENCH_PORT:-18823}
 pidfile="$VANDREL_BUILD/bench-light-site.pid"
 cleanup() {
+  if [ "${VANDREL_BENCH_UNMANAGED:-0}" = 1 ]; then
+    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
+  fi
   wine reg delete 'HKCU\Software\ZoVandrel' /v SiteUrl /f >/dev/null 2>&1 || true
   wine reg delete 'HKCU\Software\ZoVandrel' /v HomeUrl /f >/dev/null 2>&1 || true
   bash "$VANDREL_ROOT/tests/e2e/startup/site_fixture.sh" stop "$pidfile" || true
@@ -22,6 +29,10 @@ trap cleanup EXIT
 bash tests/e2e/startup/site_fixture.sh start "$VANDREL_BUILD/site" "$port" "$pidfile"
 wine reg add 'HKCU\Software\ZoVandrel' /v SiteUrl /d "http://127.0.0.1:$port" /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\ZoVandrel' /v HomeUrl /d "http://127.0.0.1:$port/home/index.html" /f >/dev/null 2>&1
+if [ "${VANDREL_BENCH_UNMANAGED:-0}" = 1 ]; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  echo "Wine's windows are unmanaged for this run: no wait for a window manager"
+fi
 cd "$VANDREL_BUILD/tests-bin"
 # CPU time of the program's host process (user + system clock ticks of all its threads), sampled
 # twice a second; only the processes of this build's Wine prefix count.
