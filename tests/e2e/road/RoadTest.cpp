@@ -1,12 +1,11 @@
 // A user's whole road in one run of the real program: the home page's cards, a one-key setup
 // from "软件库" (another category, another page, the other sort order) that installs and opens,
-// the download in "下载管理", the package uninstalled from "软件卸载", a home card's download and
-// install, another download folder chosen in "设置" and taken by the next one-key setup, a
-// suggestion sent from "意见反馈", and a second launch, then the close. Only mouse and keyboard
-// input through the system's queue; outcomes are read where a user or the system sees them:
-// the window's pixels, the uninstall registry, the download folders, the site's suggestions and
-// the program's log. Each step leaves a picture in e2e-shots\, and road.html there shows them in
-// order. The packages installed are uninstalled again.
+// the download in "下载管理", the package uninstalled from "软件卸载", a search and an install
+// from its results, a home card's download and install, another download folder chosen in "设置" and taken by the next
+// one-key setup, a suggestion sent from "意见反馈", and a second launch, then the close. Only mouse and keyboard input
+// through the system's queue; outcomes are read where a user or the system sees them: the window's pixels, the
+// uninstall registry, the download folders, the site's suggestions and the program's log. Each step leaves a picture in
+// e2e-shots\, and road.html there shows them in order. The packages installed are uninstalled again.
 #include <gtest/gtest.h>
 #include <windows.h>
 // clang-format off
@@ -14,6 +13,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,14 +29,16 @@ namespace {
 constexpr DWORD kStartTimeout = 60000;
 constexpr DWORD kStepTimeout = 15000;
 constexpr const wchar_t* kUninstallRoot = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-// 演示记事本 (1001), whose installer the site sends slowly, and 演示播放器 (1004), the home page's
-// fourth card.
+// 演示记事本 (1001), whose installer the site sends slowly, and 演示播放器 (1004), found by the search.
 constexpr const wchar_t* kNotepadKey = L"VandrelDemo.Notepad";
 constexpr const wchar_t* kNotepadInstaller = L"演示记事本.exe";
 constexpr const wchar_t* kNotepadTitle = L"演示记事本 2.1.0";
 constexpr const wchar_t* kPlayerKey = L"VandrelDemo.Player";
-constexpr const wchar_t* kPlayerInstaller = L"VandrelPlayer-1.0.0.exe";
-constexpr int kPlayerCard = 3;
+constexpr const wchar_t* kPlayerInstaller = L"演示播放器.exe";
+// 演示压缩 (1005), the home page's fifth card.
+constexpr const wchar_t* kZipKey = L"VandrelDemo.Zip";
+constexpr const wchar_t* kZipInstaller = L"VandrelZip-1.2.0.exe";
+constexpr int kZipCard = 4;
 
 // ---- places in the main window's client area, from the skin
 
@@ -201,19 +203,41 @@ HWND OpenFromMenu(AppProcess& app, HWND main, int row, const wchar_t* dialogTitl
   return dialog;
 }
 
-// The native edit window that a skinned edit box shows while it has the focus.
-HWND FocusedEditOf(HWND dialog) {
-  HWND found = nullptr;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if (_wcsicmp(ClassName(child).c_str(), L"Edit") == 0 && IsWindowVisible(child)) found = child;
-  return found;
+// The native edit window that a skinned edit box shows while it has the focus, over the dialog's
+// client point: the one a click there opened, not the one of the edit box before it, which may
+// still be closing.
+HWND EditWindowAt(HWND dialog, int x, int y) {
+  POINT pt{x, y};
+  ClientToScreen(dialog, &pt);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT rc{};
+    if (_wcsicmp(ClassName(child).c_str(), L"Edit") == 0 && IsWindowVisible(child) && GetWindowRect(child, &rc) &&
+        PtInRect(&rc, pt))
+      return child;
+  }
+  return nullptr;
 }
 
 HWND ClickIntoEdit(HWND dialog, int x, int y) {
   ClickClientPoint(dialog, x, y);
   HWND edit = nullptr;
-  WaitFor([&] { return (edit = FocusedEditOf(dialog)) != nullptr; }, kStepTimeout);
+  WaitFor([&] { return (edit = EditWindowAt(dialog, x, y)) != nullptr; }, kStepTimeout);
   return edit;
+}
+
+void PressEnter() {
+  INPUT keys[2] = {};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+}
+
+// The native edit window of the main window (the search box's, the only one outside dialogs).
+HWND MainEditWindow(HWND main) {
+  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (_wcsicmp(ClassName(child).c_str(), L"Edit") == 0) return child;
+  return nullptr;
 }
 
 // The system's folder browser: its tree, walked with its window messages, and the status line
@@ -277,6 +301,34 @@ int BandPixels(const Capture& c, int rowTop) {
   for (int x = 60; x < 880 && x < c.width; ++x)
     if (ColourNear(c.At(x, rowTop + 3), 0xCDFFCD, 12)) ++n;
   return n;
+}
+
+// The row buttons of the search results: boxes of that colour in the grid's last column, from the
+// top (one-key setup blue, "安装" of a downloaded installer green), each about 90 x 32.
+constexpr DWORD kSetupBlue = 0x1E88E5;
+constexpr DWORD kInstallGreen = 0x43A047;
+std::vector<RECT> RowButtons(const Capture& c, DWORD rgb) {
+  std::vector<RECT> found;
+  const int left = c.width - 200, right = c.width - 10;
+  for (int y = 120; y < c.height - 50; ++y) {
+    int first = -1, last = -1, n = 0;
+    for (int x = left; x < right && x < c.width; ++x)
+      if (ColourNear(c.At(x, y), rgb, 40)) {
+        if (first < 0) first = x;
+        last = x;
+        ++n;
+      }
+    if (n < 30) continue;
+    if (!found.empty() && y <= found.back().bottom + 2) {
+      found.back().bottom = y;
+      continue;
+    }
+    found.push_back(RECT{first, y, last, y});
+  }
+  std::vector<RECT> buttons;
+  for (const RECT& r : found)
+    if (r.bottom - r.top >= 12) buttons.push_back(r);
+  return buttons;
 }
 
 // Dark pixels of a list row's name column (the download and uninstall grids).
@@ -345,12 +397,14 @@ class RoadTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(Installed(kNotepadKey)) << "演示记事本 is installed already; the test would not know what it did";
     ASSERT_FALSE(Installed(kPlayerKey)) << "演示播放器 is installed already; the test would not know what it did";
+    ASSERT_FALSE(Installed(kZipKey)) << "演示压缩 is installed already; the test would not know what it did";
   }
   void TearDown() override {
     if (HWND demo = FindWindowW(L"VandrelDemoWindow", nullptr)) PostMessageW(demo, WM_CLOSE, 0, 0);
     if (m_app) m_app->Kill();
     Uninstall(kNotepadKey);
     Uninstall(kPlayerKey);
+    Uninstall(kZipKey);
   }
 
   // On the catalogue page: the category of the notepad, the page before or after and back to
@@ -502,7 +556,7 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   EXPECT_TRUE(WaitFor([&] { return ListRowText(main, 0, 66) < 5; }, kStepTimeout))
       << "正在下载 still lists a download; dark pixels " << ListRowText(main, 0, 66);
 
-  // 4. "软件升级" is left out of this road until its page lands.
+  // 4. "软件升级" is not on this road yet.
 
   // 5. "软件卸载": the notepad in its category; its row's button uninstalls it.
   Click(main, MainTab(3));
@@ -524,28 +578,68 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   m_pictures.Take(main, L"uninstall_done", "软件卸载: uninstalled, the row is gone");
   EXPECT_TRUE(gone) << "the row is still shown; dark pixels " << ListRowText(main, 0, 110);
 
-  // 6. The search box's results are left out of this road until their page lands.
+  // 6. The search box: a Chinese keyword and Enter list 演示播放器; its one-key setup installs it.
+  RECT client{};
+  GetClientRect(main, &client);
+  Click(main, POINT{client.right - 250 + 60, 44 + 14});
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        box = MainEditWindow(main);
+        return box && IsWindowVisible(box) && GetForegroundWindow() == main;
+      },
+      kStepTimeout))
+      << "no edit window over the search box";
+  TypeText(L"播放器");
+  ASSERT_TRUE(WaitFor([&] { return WindowText(box) == L"播放器"; }, kStepTimeout))
+      << "the search box holds \"" << ToUtf8(WindowText(box)) << "\"";
+  PressEnter();
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=edit-search, msg=1") > 0; }, kStepTimeout))
+      << "Enter did not reach the main window as a search";
+  std::vector<RECT> buttons;
+  bool found = WaitFor(
+      [&] {
+        buttons = RowButtons(CaptureClient(main), kSetupBlue);
+        return buttons.size() == 1;
+      },
+      kStepTimeout);
+  m_pictures.Take(main, L"search_results", "搜索: 播放器 lists 演示播放器");
+  ASSERT_TRUE(found) << buttons.size() << " row buttons on the search page";
+  const RECT result = buttons.front();
+  ClickCentre(main, result);
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "CDuiHandlerSearch::OnDuiMessage") > 0; }, kStepTimeout))
+      << "the row's one-key setup did not reach the search page";
+  ASSERT_TRUE(WaitFor([] { return Installed(kPlayerKey); }, 60000)) << "演示播放器 was not installed from the results";
+  EXPECT_TRUE(Complete(downloads + L"\\" + kPlayerInstaller)) << "downloads:" << ToUtf8(FolderListing(downloads));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        buttons = RowButtons(CaptureClient(main), kInstallGreen);
+        return buttons.size() == 1 && std::abs(buttons.front().top - result.top) <= 4;
+      },
+      kStepTimeout))
+      << "the result did not turn to 安装: " << buttons.size() << " green buttons";
+  m_pictures.Take(main, L"search_installed", "搜索: 演示播放器 installed from the results");
 
-  // 7. The home page: 演示播放器's card downloads, then installs with the same button.
+  // 7. The home page: 演示压缩's card downloads, then installs with the same button.
   Click(main, MainTab(0));
-  ASSERT_TRUE(CardShows(main, kPlayerCard, kBadgeNone, kButtonDownload, kStepTimeout)) << "演示播放器's card";
-  const std::string started = "web download 1004: task ";
+  ASSERT_TRUE(CardShows(main, kZipCard, kBadgeNone, kButtonDownload, kStepTimeout)) << "演示压缩's card";
+  const std::string started = "web download 1005: task ";
   bool downloading = false;
   for (int attempt = 0; attempt < 5 && !downloading; ++attempt) {
-    Click(main, ButtonCentre(kPlayerCard));
+    Click(main, ButtonCentre(kZipCard));
     downloading = WaitFor([&] { return ProgramLines(app, started) > 0; }, 4000);
   }
   ASSERT_TRUE(downloading) << "no download started from the card";
-  const std::wstring player = downloads + L"\\" + kPlayerInstaller;
-  ASSERT_TRUE(WaitFor([&] { return Complete(player); }, 60000))
+  const std::wstring zip = downloads + L"\\" + kZipInstaller;
+  ASSERT_TRUE(WaitFor([&] { return Complete(zip); }, 60000))
       << "the installer did not arrive; downloads:" << ToUtf8(FolderListing(downloads));
-  EXPECT_TRUE(CardShows(main, kPlayerCard, kBadgeDone, kButtonOpen, 20000)) << "downloaded";
-  m_pictures.Take(main, L"home_downloaded", "首页: 演示播放器 downloaded, its button installs");
-  Click(main, ButtonCentre(kPlayerCard));
-  ASSERT_TRUE(WaitFor([] { return Installed(kPlayerKey); }, 60000)) << "演示播放器 was not installed";
-  EXPECT_EQ(UninstallValue(kPlayerKey, L"DisplayName"), L"演示播放器");
-  EXPECT_TRUE(CardShows(main, kPlayerCard, kBadgeInstalled, kButtonOpen, 30000)) << "installed";
-  m_pictures.Take(main, L"home_installed", "首页: 演示播放器 installed");
+  EXPECT_TRUE(CardShows(main, kZipCard, kBadgeDone, kButtonOpen, 20000)) << "downloaded";
+  m_pictures.Take(main, L"home_downloaded", "首页: 演示压缩 downloaded, its button installs");
+  Click(main, ButtonCentre(kZipCard));
+  ASSERT_TRUE(WaitFor([] { return Installed(kZipKey); }, 60000)) << "演示压缩 was not installed";
+  EXPECT_EQ(UninstallValue(kZipKey, L"DisplayName"), L"演示压缩");
+  EXPECT_TRUE(CardShows(main, kZipCard, kBadgeInstalled, kButtonOpen, 30000)) << "installed";
+  m_pictures.Take(main, L"home_installed", "首页: 演示压缩 installed");
 
   // 8. "设置": another folder chosen in the folder browser and saved; the next one-key setup
   // writes its installer there.
@@ -672,5 +766,5 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   EXPECT_EQ(app.ExitCode(), 0u);
   EXPECT_EQ(FolderListing(downloads, L".vdpart") + FolderListing(chosen, L".vdpart"), L"")
       << "unfinished downloads are left behind";
-  EXPECT_GT(ProgramLines(app, "web download 1004"), 0u) << "the log holds no home page download";
+  EXPECT_GT(ProgramLines(app, "web download 1005"), 0u) << "the log holds no home page download";
 }
