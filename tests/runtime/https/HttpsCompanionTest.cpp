@@ -11,6 +11,7 @@
 
 #include "platform/Companion.h"
 #include "runtime/companion/CompanionService.h"
+#include "tests/runtime/https/TestCa.h"
 #include "tests/runtime/xldl/XlTestSupport.h"
 
 using companion::CompanionService;
@@ -46,6 +47,7 @@ std::wstring NameOfPackage7() {
 const std::string kIcon = "\x89PNG\r\n\x1A\n icon bytes of the tests";
 
 TEST(HttpsCompanion, FeedAndIconsArriveOverHttps) {
+  ASSERT_TRUE(TrustTestCa()) << "the test CA could not be added to the Root store";
   DeleteFileW((ExeFolder() + L"cache\\catalogue.json").c_str());
   DeleteFileW((ExeFolder() + L"icons\\7.png").c_str());
   CreateDirectoryW((Www() + L"\\icons").c_str(), nullptr);
@@ -62,6 +64,7 @@ TEST(HttpsCompanion, FeedAndIconsArriveOverHttps) {
 }
 
 TEST(HttpsCompanion, ARefusedCertificateLeavesTheLastGoodCopy) {
+  ASSERT_TRUE(TrustTestCa()) << "the test CA could not be added to the Root store";
   // The good run's copy is the last good one; the refused server offers another feed.
   int offset = _wtoi(Env(L"VANDREL_HTTPS_REFUSED").c_str());
   ASSERT_TRUE(offset >= 1 && offset <= 3) << "VANDREL_HTTPS_REFUSED is not set";

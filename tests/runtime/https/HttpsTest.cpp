@@ -3,14 +3,13 @@
 // another host or comes from a CA the system does not trust is refused, never accepted.
 #include <gtest/gtest.h>
 #include <windows.h>
-// after windows.h, which it needs
-#include <wincrypt.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "download/DownWrapper.h"
+#include "tests/runtime/https/TestCa.h"
 #include "tests/runtime/xldl/XlTestSupport.h"
 
 using namespace xltest;
@@ -20,20 +19,6 @@ namespace {
 std::wstring Www() { return Env(L"VANDREL_HTTPS_WWW"); }
 std::wstring Url(int portOffset, const std::wstring& rest) {
   return L"https://localhost:" + std::to_wstring(_wtoi(Env(L"VANDREL_HTTPS_PORT").c_str()) + portOffset) + L"/" + rest;
-}
-
-// The tests' CA in the machine's "Root" store of this Wine prefix: the system then trusts the
-// servers' certificates as it would a public CA's. Kept there (the same CA serves every run).
-bool TrustTestCa() {
-  std::vector<char> der;
-  if (!ReadWholeFile(Env(L"VANDREL_HTTPS_STATE") + L"\\test-ca.der", &der) || der.empty()) return false;
-  HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
-  if (!root) return false;
-  BOOL added =
-      CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                       static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
-  CertCloseStore(root, 0);
-  return added != FALSE;
 }
 
 class Https : public ::testing::Test {
