@@ -51,4 +51,5 @@ class CDuiMenu : public CDlgBase {
   CString m_strChosenName;
   CString m_strChosenAction;
   BOOL m_bClosing = FALSE;
+  HWND m_hOwner = nullptr;  // the window the menu was opened from
 };

@@ -137,8 +137,9 @@ BOOL CDuiMenu::LoadMenuXml(const CString& xmlText) {
   return TRUE;
 }
 
-UINT CDuiMenu::TrackMenu(CPoint ptScreen, HWND) {
+UINT CDuiMenu::TrackMenu(CPoint ptScreen, HWND owner) {
   m_ptShow = ptScreen;
+  m_hOwner = owner;
   m_uChosenId = 0;
   m_strChosenName.Empty();
   m_strChosenAction.Empty();
@@ -207,8 +208,15 @@ BOOL CDuiMenu::PreTranslateMessage(MSG* msg) {
 
 LRESULT CDuiMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE && !m_bClosing && m_hWnd) {
-    m_bClosing = TRUE;
-    CloseDialog(IDCANCEL);
+    // The activation going back to the owner does not close the menu: the window system hands it
+    // back late when a dialog of the owner has just closed or the owner has just been shown,
+    // after the menu stood. A click on the owner still closes it (PreTranslateMessage).
+    HWND activated = reinterpret_cast<HWND>(lParam);
+    bool toOwner = m_hOwner && activated && (activated == m_hOwner || ::IsChild(m_hOwner, activated));
+    if (!toOwner) {
+      m_bClosing = TRUE;
+      CloseDialog(IDCANCEL);
+    }
   }
   return CDlgBase::WindowProc(msg, wParam, lParam);
 }

@@ -21,6 +21,10 @@ const char kMenu[] =
 struct MenuDriver {
   static MenuDriver* current;
   CString clickName;  // the row to click; empty: press Escape
+  // Before the click the menu hears that it lost the activation to this window (null: to a
+  // window of another program).
+  bool deactivate = false;
+  HWND deactivateTo = nullptr;
   bool sawMenu = false;
   CSize size;
   bool menuVisibleAtHandler = false;
@@ -31,6 +35,7 @@ struct MenuDriver {
     MenuDriver* d = current;
     d->sawMenu = true;
     d->size = menu->GetMenuSize();
+    if (d->deactivate) SendMessageW(menu->m_hWnd, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(d->deactivateTo));
     if (d->clickName.IsEmpty()) {
       PostMessageW(menu->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
       return;
@@ -57,6 +62,16 @@ class MenuHandler : public RecordingHandler {
   bool menuOpenAtMessage = true;
 };
 
+// Opens the menu with the driver's timer running; the timer is gone afterwards whether or not it
+// saw the menu.
+BOOL RunMenu(MenuDriver& driver, CPoint pt, CDlgBase* owner, CControlBase* opener) {
+  MenuDriver::current = &driver;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, &MenuDriver::Tick);
+  BOOL shown = CDuiMenu::ShowMenuByName(L"menu_main", pt, owner, opener);
+  KillTimer(nullptr, timer);
+  return shown;
+}
+
 }  // namespace
 
 TEST(Menu, AClickedRowReachesTheOpenersHandlerAfterTheMenuClosed) {
@@ -77,12 +92,10 @@ TEST(Menu, AClickedRowReachesTheOpenersHandlerAfterTheMenuClosed) {
 
   MenuDriver driver;
   driver.clickName = L"item_suggest";
-  MenuDriver::current = &driver;
-  SetTimer(nullptr, 0, 50, &MenuDriver::Tick);
   POINT pt = {10, 40};
   ClientToScreen(fx.dlg->m_hWnd, &pt);
-  ASSERT_TRUE(CDuiMenu::ShowMenuByName(L"menu_main", CPoint(pt), fx.dlg, opener));
-  EXPECT_TRUE(driver.sawMenu);
+  ASSERT_TRUE(RunMenu(driver, CPoint(pt), fx.dlg, opener));
+  EXPECT_TRUE(driver.sawMenu) << "the menu was not seen open (closed before the click)";
   EXPECT_EQ(driver.size.cx, 120);
   // Rows of the root's "item-height" unless they say otherwise, a 7-pixel separator, 2-pixel
   // padding above and below.
@@ -95,21 +108,36 @@ TEST(Menu, AClickedRowReachesTheOpenersHandlerAfterTheMenuClosed) {
 
   // Escape closes the menu without a report.
   driver = MenuDriver();
-  MenuDriver::current = &driver;
-  SetTimer(nullptr, 0, 50, &MenuDriver::Tick);
-  ASSERT_TRUE(CDuiMenu::ShowMenuByName(L"menu_main", CPoint(pt), fx.dlg, opener));
+  ASSERT_TRUE(RunMenu(driver, CPoint(pt), fx.dlg, opener));
   EXPECT_TRUE(driver.sawMenu);
   EXPECT_EQ(mainHandler->messages.size(), 1u);
+
+  // The owner taking the activation back (late, as the window system does after a dialog of the
+  // owner closed) leaves the menu open, and its row still reaches the handler.
+  driver = MenuDriver();
+  driver.clickName = L"item_setting";
+  driver.deactivate = true;
+  driver.deactivateTo = fx.dlg->m_hWnd;
+  ASSERT_TRUE(RunMenu(driver, CPoint(pt), fx.dlg, opener));
+  EXPECT_TRUE(driver.sawMenu);
+  EXPECT_EQ(mainHandler->Count(L"item_setting", MSG_BUTTON_UP), 1u)
+      << "the menu closed when its owner took the activation";
+
+  // Another program's window taking the activation closes the menu without a report.
+  driver = MenuDriver();
+  driver.clickName = L"item_suggest";
+  driver.deactivate = true;
+  ASSERT_TRUE(RunMenu(driver, CPoint(pt), fx.dlg, opener));
+  EXPECT_TRUE(driver.sawMenu);
+  EXPECT_EQ(mainHandler->messages.size(), 2u) << "the menu stayed open when another program took the activation";
 
   // A row with an action: the owner performs it, and no handler hears of the row.
   driver = MenuDriver();
   driver.clickName = L"item_hide";
-  MenuDriver::current = &driver;
-  SetTimer(nullptr, 0, 50, &MenuDriver::Tick);
-  ASSERT_TRUE(CDuiMenu::ShowMenuByName(L"menu_main", CPoint(pt), fx.dlg, opener));
+  ASSERT_TRUE(RunMenu(driver, CPoint(pt), fx.dlg, opener));
   EXPECT_TRUE(driver.sawMenu);
   EXPECT_FALSE(IsWindowVisible(fx.dlg->m_hWnd));
-  EXPECT_EQ(mainHandler->messages.size(), 1u);
+  EXPECT_EQ(mainHandler->messages.size(), 2u);
   EXPECT_EQ(pageHandler->messages.size(), 0u);
 
   // A menu the skin does not have.
