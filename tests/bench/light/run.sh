@@ -26,13 +26,15 @@ cleanup() {
   stop_display
 }
 trap cleanup EXIT
+if [ "${VANDREL_BENCH_UNMANAGED:-0}" = 1 ]; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # The desktop process reads the value when it starts: it starts again with the next program.
+  wineserver -k >/dev/null 2>&1 || true
+  echo "Wine's windows are unmanaged for this run: no wait for a window manager"
+fi
 bash tests/e2e/startup/site_fixture.sh start "$VANDREL_BUILD/site" "$port" "$pidfile"
 wine reg add 'HKCU\Software\ZoVandrel' /v SiteUrl /d "http://127.0.0.1:$port" /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\ZoVandrel' /v HomeUrl /d "http://127.0.0.1:$port/home/index.html" /f >/dev/null 2>&1
-if [ "${VANDREL_BENCH_UNMANAGED:-0}" = 1 ]; then
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  echo "Wine's windows are unmanaged for this run: no wait for a window manager"
-fi
 cd "$VANDREL_BUILD/tests-bin"
 # CPU time of the program's host process (user + system clock ticks of all its threads), sampled
 # twice a second; only the processes of this build's Wine prefix count.
