@@ -18,9 +18,9 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("site_server", os.path.join(HERE, "..", "..", "..", "site", "server.py"))
-site_server = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(site_server)
+server_module = importlib.util.spec_from_file_location("site_server", os.path.join(HERE, "..", "..", "..", "site", "server.py"))
+site_server = importlib.util.module_from_spec(server_module)
+server_module.loader.exec_module(site_server)
 
 
 class SlowWriter:
