@@ -398,14 +398,8 @@ void CDuiHandlerSearch::OnTimer(UINT timerId, CString /*timerName*/) {
       m_runningDownloads.erase(entry);
       fields->progressPercent = 0;
       if (text) text->SetHidden(TRUE);
-      // The folder goes through the ANSI code page and back, as the engine saw it.
-      char narrow[MAX_PATH] = {};
-      wchar_t folder[MAX_PATH] = {};
-      const CString setting = ReadSettingDownLoadPath();
-      WideToMultiByteBuf(setting, narrow, sizeof(narrow), CP_ACP);
-      AnsiToWideBuf(narrow, folder, MAX_PATH);
       CString path;
-      const BOOL fits = (setting.IsEmpty() || folder[0] != L'\0') && MakeInstallerPath(folder, status.fileName, path);
+      const BOOL fits = MakeFinishedInstallerPath(status.fileName, path);
       if (fits)
         CompanionLibrary::Get().RunInstaller(path, 0, nullptr);
       else
