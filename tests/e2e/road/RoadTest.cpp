@@ -1,6 +1,7 @@
 // A user's whole road in one run of the real program: the home page's cards, a one-key setup
 // from "软件库" (another category, another page, the other sort order) that installs and opens,
-// the download in "下载管理", the package uninstalled from "软件卸载", a search and an install
+// the download in "下载管理", a package installed in its old version before the run updated from "软件升级",
+// the package uninstalled from "软件卸载", a search and an install
 // from its results, a home card's download and install, another download folder chosen in "设置" and taken by the next
 // one-key setup, a suggestion sent from "意见反馈", and a second launch, then the close. Only mouse and keyboard input
 // through the system's queue; outcomes are read where a user or the system sees them: the window's pixels, the
@@ -39,6 +40,10 @@ constexpr const wchar_t* kPlayerInstaller = L"演示播放器.exe";
 constexpr const wchar_t* kZipKey = L"VandrelDemo.Zip";
 constexpr const wchar_t* kZipInstaller = L"VandrelZip-1.2.0.exe";
 constexpr int kZipCard = 4;
+// 演示看图: its old release (2.0.0, 1008) installed before the run, updated to its beta (3.0.0, 1003)
+// from the update page; the home page's third card.
+constexpr const wchar_t* kViewerKey = L"VandrelDemo.Viewer";
+constexpr int kViewerCard = 2;
 
 // ---- places in the main window's client area, from the skin
 
@@ -68,6 +73,14 @@ constexpr DWORD kButtonOpen = 0xFFFFFF;
 constexpr DWORD kBadgeNone = 0xEEF1F5;
 constexpr DWORD kBadgeDone = 0xE4F0FE;
 constexpr DWORD kBadgeInstalled = 0xE3F6EA;
+constexpr DWORD kBadgeUpdate = 0xFFF2DB;
+// The update page: its tree 68 pixels below the page's top (90), the beta group's row of 36 first
+// and 演示看图's row of 72 under it; the one-key button at "125, 20, 215, 52" of the last cell, after
+// columns of 110, 280, 110, 100 and 100 pixels.
+constexpr int kUpdateRowTop = 90 + 68 + 36;
+constexpr int kUpdateRowHeight = 72;
+constexpr int kUpdateNameLeft = 10 + 110;
+constexpr POINT kUpdateOneKey{10 + 110 + 280 + 110 + 100 + 100 + (125 + 215) / 2, kUpdateRowTop + (20 + 52) / 2};
 
 // ---- the system's side
 
@@ -87,6 +100,18 @@ std::wstring UninstallValue(const wchar_t* name, const wchar_t* value) {
       ERROR_SUCCESS)
     return std::wstring();
   return text;
+}
+
+// Runs a command line to its end; false when it cannot start or does not end in time.
+bool RunAndWait(std::wstring commandLine, DWORD timeoutMs) {
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  const bool ended = WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return ended;
 }
 
 // Takes a package off again, whatever the test reached: its own quiet uninstaller, and the key
@@ -398,6 +423,7 @@ class RoadTest : public ::testing::Test {
     ASSERT_FALSE(Installed(kNotepadKey)) << "演示记事本 is installed already; the test would not know what it did";
     ASSERT_FALSE(Installed(kPlayerKey)) << "演示播放器 is installed already; the test would not know what it did";
     ASSERT_FALSE(Installed(kZipKey)) << "演示压缩 is installed already; the test would not know what it did";
+    ASSERT_FALSE(Installed(kViewerKey)) << "演示看图 is installed already; the test would not know what it did";
   }
   void TearDown() override {
     if (HWND demo = FindWindowW(L"VandrelDemoWindow", nullptr)) PostMessageW(demo, WM_CLOSE, 0, 0);
@@ -405,6 +431,7 @@ class RoadTest : public ::testing::Test {
     Uninstall(kNotepadKey);
     Uninstall(kPlayerKey);
     Uninstall(kZipKey);
+    Uninstall(kViewerKey);
   }
 
   // On the catalogue page: the category of the notepad, the page before or after and back to
@@ -454,6 +481,13 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   ASSERT_GE(m_tab, 0) << "no target file from the site fixture";
   ASSERT_LT(m_row, 8) << "the notepad lies below the rows the grid shows without scrolling";
 
+  // Before the run: 演示看图's old release, installed silently as a user would have had it.
+  ASSERT_TRUE(RunAndWait(std::wstring(L"\"") + VANDREL_E2E_ROAD_OLD_VIEWER + L"\" /S", 120000))
+      << "the old 演示看图 installer did not run to its end";
+  ASSERT_TRUE(WaitFor([] { return UninstallValue(kViewerKey, L"DisplayVersion") == L"2.0.0"; }, 30000))
+      << "no uninstall entry of 演示看图 2.0.0; version seen: \""
+      << ToUtf8(UninstallValue(kViewerKey, L"DisplayVersion")) << "\"";
+
   const std::wstring folder = MakeAppCopy(L"road");
   const std::wstring downloads = SetDownloadFolder(folder, L"downloads");
   m_app = std::make_unique<AppProcess>(folder);
@@ -464,8 +498,9 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   SetForegroundWindow(main);
   SetCursorPos(0, 0);
 
-  // 1. The home page: every featured card asks the program for its package's state; nothing is
-  // installed, so each shows its download button and the grey badge.
+  // 1. The home page: every featured card asks the program for its package's state; 演示看图's
+  // shows the badge of an update, the others the grey one of nothing installed, and each its
+  // download button.
   ASSERT_TRUE(WaitFor([&] { return ProgramLines(app, "once the catalogue has loaded") > 0; }, 90000))
       << "the catalogue did not load:\n"
       << app.ProgramLog();
@@ -477,14 +512,16 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
         if (seen.width == 0) return false;
         for (int i = 0; i < 6; ++i)
           if (!ColourNear(seen.At(ButtonFace(i).x, ButtonFace(i).y), kButtonDownload, 10) ||
-              !ColourNear(seen.At(BadgeFace(i).x, BadgeFace(i).y), kBadgeNone, 6))
+              !ColourNear(seen.At(BadgeFace(i).x, BadgeFace(i).y), i == kViewerCard ? kBadgeUpdate : kBadgeNone, 6))
             return false;
         return true;
       },
       60000);
   m_pictures.Take(main, L"home", "首页: the featured packages, each with its badge");
-  ASSERT_TRUE(cards) << "the cards do not all show a download button: card 0 button "
-                     << (seen.width ? Hex(seen.At(ButtonFace(0).x, ButtonFace(0).y)) : "no capture");
+  ASSERT_TRUE(cards) << "the cards do not show their badges and download buttons: card 0 button "
+                     << (seen.width ? Hex(seen.At(ButtonFace(0).x, ButtonFace(0).y)) : "no capture")
+                     << ", 演示看图's badge "
+                     << (seen.width ? Hex(seen.At(BadgeFace(kViewerCard).x, BadgeFace(kViewerCard).y)) : "no capture");
 
   // 2. "软件库": the notepad's category, the other sort order and back, another page and its own.
   Click(main, MainTab(1));
@@ -556,7 +593,22 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   EXPECT_TRUE(WaitFor([&] { return ListRowText(main, 0, 66) < 5; }, kStepTimeout))
       << "正在下载 still lists a download; dark pixels " << ListRowText(main, 0, 66);
 
-  // 4. "软件升级" is not on this road yet.
+  // 4. "软件升级": 演示看图 listed under the beta group; its row's one-key update installs 3.0.0.
+  Click(main, MainTab(2));
+  const auto updateRowText = [&] {
+    return CountDarkPixels(CaptureClient(main), kUpdateNameLeft, kUpdateRowTop + 4, kUpdateNameLeft + 280,
+                           kUpdateRowTop + kUpdateRowHeight - 4);
+  };
+  listed = WaitFor([&] { return updateRowText() > 40; }, kStepTimeout);
+  m_pictures.Take(main, L"update_listed", "软件升级: 演示看图 2.0.0 listed for its 3.0.0 beta");
+  ASSERT_TRUE(listed) << "no package row under 测试版升级; dark pixels " << updateRowText();
+  Click(main, kUpdateOneKey);
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=OneUpdateSoft, msg=1") > 0; }, kStepTimeout))
+      << "the one-key update's press did not reach the page";
+  const bool updated = WaitFor([] { return UninstallValue(kViewerKey, L"DisplayVersion") == L"3.0.0"; }, 60000);
+  m_pictures.Take(main, L"update_done", "软件升级: 演示看图 updated to 3.0.0");
+  ASSERT_TRUE(updated) << "the uninstall registry shows 演示看图 "
+                       << ToUtf8(UninstallValue(kViewerKey, L"DisplayVersion"));
 
   // 5. "软件卸载": the notepad in its category; its row's button uninstalls it.
   Click(main, MainTab(3));
