@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/ModulePath.h"
 #include "platform/OrvLog.h"
 
 namespace {
@@ -17,20 +18,6 @@ struct DeletionParam {
 
 // How long Uninit waits for the deletion threads, all together.
 constexpr DWORD kDeletionJoinMs = 5000;
-
-// The executable's folder with its trailing backslash ("C:\app\").
-std::wstring ExecutableFolder() {
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return std::wstring();
-    if (n < path.size()) break;
-    path.resize(path.size() * 2);
-  }
-  std::wstring folder(path.data());
-  size_t slash = folder.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
-}
 
 // Copies text into a zero-terminated field of room characters; false (field untouched) when
 // the text with its terminator does not fit.
@@ -52,7 +39,12 @@ std::wstring FromAnsi(const char* text) {
 }  // namespace
 
 int CDownManager::Init() {
-  const std::wstring folder = ExecutableFolder();
+  const std::wstring folder = vandrel::ExecutableFolder();
+  // Only the engine beside the executable: a bare name would let the search order pick another.
+  if (folder.empty()) {
+    Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, L"程序所在目录无法读取，下载组件 xldl.dll 未加载");
+    return 0;
+  }
   const std::wstring libraryPath = folder + L"xldl.dll";
   Poco::FastMutex::ScopedLock lock(g_DownLock);
   if (m_pDownWrapper) return 0;
@@ -100,7 +92,7 @@ int CDownManager::SetSaveDir(const wchar_t* saveDir) {
   if (saveDir && *saveDir) {
     CopyField(m_pDefaultSaveDir, MAX_PATH, saveDir);  // a folder that does not fit changes nothing
   } else {
-    CopyField(m_pDefaultSaveDir, MAX_PATH, ExecutableFolder().c_str());
+    CopyField(m_pDefaultSaveDir, MAX_PATH, vandrel::ExecutableFolder().c_str());
   }
   return 0;
 }

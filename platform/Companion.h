@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "platform/ModulePath.h"
 
 #pragma pack(push, 1)
 
@@ -234,16 +237,10 @@ class CompanionLibrary {
 
  private:
   CompanionLibrary() {
-    wchar_t path[MAX_PATH + 32] = {};
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    wchar_t* slash = nullptr;
-    for (wchar_t* p = path; *p; ++p)
-      if (*p == L'\\' || *p == L'/') slash = p;
-    if (!slash) return;
-    lstrcpyW(slash + 1, L"Vandrel_Fun.dll");
+    const std::wstring folder = vandrel::ExecutableFolder();
+    if (folder.empty()) return;
     // The full path keeps the search order from picking up a library of the same name elsewhere.
-    m_module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    m_module = LoadLibraryExW((folder + L"Vandrel_Fun.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!m_module) return;
     Resolve(m_init, kOrdInitCompanion);
     Resolve(m_categories, kOrdGetCategoryList);

@@ -6,19 +6,18 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/ModulePath.h"
 #include "src/MD5.h"
 
 int GetModuleDir(wchar_t* dir) {
-  DWORD n = GetModuleFileNameW(nullptr, dir, MAX_PATH);
-  if (n >= MAX_PATH) n = MAX_PATH - 1;  // a cut path is still terminated
-  dir[n] = 0;
+  dir[0] = 0;
+  std::wstring folder = vandrel::ModulePath();
   // A backslash in the first position is not looked at.
-  for (DWORD i = n; i-- > 1;) {
-    if (dir[i] == L'\\') {
-      dir[i] = 0;
-      break;
-    }
-  }
+  size_t slash = folder.find_last_of(L'\\');
+  if (slash != std::wstring::npos && slash > 0) folder.resize(slash);
+  // A folder that does not fit is no folder: a cut one would name another place.
+  if (folder.empty() || folder.size() >= MAX_PATH) return 0;
+  wmemcpy(dir, folder.c_str(), folder.size() + 1);
   return 1;
 }
 

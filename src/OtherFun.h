@@ -13,7 +13,8 @@
 
 // ---- Paths and files ----
 
-// The executable's folder without its trailing backslash, into a 260-character buffer. 1.
+// The executable's folder without its trailing backslash, into a 260-character buffer: 1; 0 and
+// an empty buffer when the folder cannot be read or does not fit whole.
 int GetModuleDir(wchar_t* dir);
 // 1 when the file opens for reading, or exists but cannot be opened (locked); 0 when it or its
 // folder is missing. Narrow path in the ANSI code page.

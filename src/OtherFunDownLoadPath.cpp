@@ -28,9 +28,10 @@ constexpr wchar_t kRegistryKey[] = L"Software\\ZoVandrel";
 constexpr wchar_t kRegistryValue[] = L"DownLoadPath";
 constexpr unsigned short kBusTypeUsb = 7;  // BusTypeUsb of the storage descriptor
 
+// Empty when the executable's folder cannot be read whole: never a file somewhere else.
 std::wstring SettingFilePath() {
   wchar_t dir[MAX_PATH] = {};
-  GetModuleDir(dir);
+  if (!GetModuleDir(dir)) return std::wstring();
   return std::wstring(dir) + L"\\Setting.xml";
 }
 
@@ -187,7 +188,7 @@ void WriteSettingDownLoadPath(CString folder) {
   std::wstring path = SettingFilePath();
   std::wstring reason;
   try {
-    DWORD error = ReplaceFileContents(path, SerializeSetting(folder));
+    DWORD error = path.empty() ? ERROR_PATH_NOT_FOUND : ReplaceFileContents(path, SerializeSetting(folder));
     if (error) reason = SystemReason(error);
   } catch (const Poco::Exception& e) {
     reason = AnsiStringToWString(e.displayText());
@@ -195,7 +196,8 @@ void WriteSettingDownLoadPath(CString folder) {
   }
   // A folder the user cannot write to must not stop the program: say so and go on.
   if (!reason.empty()) {
-    std::wstring text = L"配置文件写入失败：" + path + L"：" + reason;
+    std::wstring text =
+        L"配置文件写入失败：" + (path.empty() ? std::wstring(L"程序所在目录无法读取") : path) + L"：" + reason;
     Warn("Vandrel", "[%s(%d)] %S", __FILE__, __LINE__, text.c_str());
   }
   // A folder the download manager cannot take whole is not handed over: it keeps the folder it

@@ -80,7 +80,7 @@ class DuiSystem {
   // The bytes of a named file found as the skin's lookup rules say (image rules when
   // isImage, else XML rules); FALSE when found nowhere.
   static BOOL ReadSkinFile(const CString& path, std::string& data, BOOL isImage);
-  static CString GetExePath();  // the executable's folder, ending in "\"
+  static CString GetExePath();  // the executable's folder, ending in "\"; empty when it cannot be read whole
   HINSTANCE GetInstance() const { return m_hInst; }
   static UINT GetAppID();
   UINT GetTemplateID() const { return m_uTemplateId; }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/ModulePath.h"
 #include "runtime/companion/Http.h"
 #include "runtime/companion/Log.h"
 #include "runtime/companion/ProgramIcon.h"
@@ -142,7 +143,12 @@ int CompanionService::Init(const wchar_t* baseUrl) {
   }
   m_baseUrl = baseUrl && *baseUrl ? baseUrl : L"http://127.0.0.1:8790";
   while (!m_baseUrl.empty() && m_baseUrl.back() == L'/') m_baseUrl.pop_back();
-  m_appDir = ExecutableFolder();
+  m_appDir = vandrel::ExecutableFolder();
+  if (m_appDir.empty()) {
+    COMPANION_WARN("the application folder cannot be read; the current folder holds the cache and icons instead");
+    m_appDir = L".\\";
+  }
+  m_appDir.pop_back();  // kept without its trailing backslash
   COMPANION_TRACE("catalogue site %S, application folder %S", m_baseUrl.c_str(), m_appDir.c_str());
   std::thread([this] {
     try {

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cwctype>
-#include <vector>
 
 namespace companion {
 
@@ -76,20 +75,6 @@ void CopyField(wchar_t* field, size_t room, std::wstring_view text) {
   if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
   for (size_t i = 0; i < n; ++i) field[i] = text[i];
   field[n] = L'\0';
-}
-
-std::wstring ExecutableFolder() {
-  std::vector<wchar_t> buf(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return L".";
-    if (n < buf.size()) {
-      std::wstring path(buf.data(), n);
-      size_t slash = path.find_last_of(L"\\/");
-      return slash == std::wstring::npos ? L"." : path.substr(0, slash);
-    }
-    buf.resize(buf.size() * 2);
-  }
 }
 
 }  // namespace companion

@@ -25,7 +25,5 @@ template <size_t N>
 void CopyField(wchar_t (&field)[N], std::wstring_view text) {
   CopyField(field, N, text);
 }
-// The folder of the executable, without a trailing backslash.
-std::wstring ExecutableFolder();
 
 }  // namespace companion

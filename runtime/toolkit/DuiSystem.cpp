@@ -13,6 +13,7 @@
 #include "ImageCache.h"
 #include "SkinPackage.h"
 #include "TaskThread.h"
+#include "platform/ModulePath.h"
 #include "platform/toolkit/DuiVision.h"
 
 DuiSystem* DuiSystem::s_pInstance = nullptr;
@@ -287,13 +288,7 @@ void DuiSystem::ShutdownControlClasses() {
 
 // ---------------------------------------------------------------- skin files
 
-CString DuiSystem::GetExePath() {
-  wchar_t buf[MAX_PATH + 1] = {};
-  GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  CString p(buf);
-  int at = p.ReverseFind(L'\\');
-  return at >= 0 ? p.Left(at + 1) : CString();
-}
+CString DuiSystem::GetExePath() { return CString(vandrel::ExecutableFolder().c_str()); }
 
 BOOL DuiSystem::IsPackageOpen() const { return m_pPackage && m_pPackage->IsOpen(); }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ModulePath.h"
 #include "runtime/wke/ApiGuard.h"
 #include "runtime/wke/Gdip.h"
 #include "runtime/wke/Text.h"
@@ -367,10 +368,8 @@ void Runtime::Shutdown() {
 Runtime::Runtime() : m_impl(std::make_unique<Impl>()) {
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&m_impl->gdiplusToken, &input, nullptr);
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  m_appFolder = exe;
-  m_appFolder.resize(m_appFolder.find_last_of(L"\\/") + 1);
+  // Empty when the folder cannot be read whole: then no local page is trusted.
+  m_appFolder = vandrel::ExecutableFolder();
   // Only the program's own pages: downloads and fetched icons land elsewhere in the
   // application folder, and must never run with the native functions.
   for (auto& c : m_appFolder)
