@@ -13,14 +13,11 @@
 #include <cwchar>
 #include <memory>
 
-#include "controls/GridRowFields.h"
-#include "download/DownManager.h"
 #include "pages/DuiHandlerMain.h"
 #include "pages/HandlerTrace.h"
 #include "pages/InstallerPath.h"
 #include "pages/PageDispatch.h"
 #include "pages/RowControls.h"
-#include "pages/SoftDownloadItem.h"
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
 #include "platform/toolkit/DuiComboBox.h"
@@ -36,10 +33,7 @@ namespace {
 constexpr int kPageSize = 20;
 constexpr int kPageButtons = 10;
 constexpr int kStripGroup = 11;  // category tabs shown at a time
-constexpr int kActionColumn = 4;
-constexpr UINT kProgressInterval = 200;
 constexpr Gdiplus::ARGB kCountMarkColour = 0xFF00FF00;
-constexpr int kNoRunningDownload = 7;
 constexpr UINT kReloadMessage = WM_APP + 2;
 constexpr const wchar_t* kReloadWindowClass = L"VandrelTreasuryReload";
 constexpr const wchar_t* kFallbackIcon = L"skins\\icon\\vandrel.png";
@@ -111,15 +105,9 @@ LRESULT CDuiHandlerDuiTreasury::OnDuiMessage(UINT uID, CString name, UINT msg, W
   LRESULT base = CDuiHandler::OnDuiMessage(uID, name, msg, wParam, lParam);
   if (base) return base;
   TraceHandlerMessage(L"CDuiHandlerDuiTreasury", uID, name, msg, wParam, lParam);
+  if (m_downloads.OnRowButton(name, msg, [this] { return GetCurrentGrid(); })) return 1;
   static const DispatchRow<CDuiHandlerDuiTreasury> table[] = {
       {L"combobox.sort", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::OnSortChanged},
-      {L"SetupSoft", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::StartDownload},
-      {L"OpenSoft", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::OnOpenSoft},
-      {L"Setup", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::OnSetupDownloaded},
-      {L"UpdateSoft", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::StartDownload},
-      {L"PauseUpdate", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::OnPauseDownload},
-      {L"StartUpdate", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::OnResumeDownload},
-      {L"DelUpdate", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::OnDeleteDownload},
       {L"tabctrl.controls", MSG_BUTTON_DOWN, &CDuiHandlerDuiTreasury::OnCategorySelected},
       {L"button.pagedown", MSG_MOUSE_LDOWN, &CDuiHandlerDuiTreasury::OnCategoryStripNext},
       {L"button.pageup", MSG_MOUSE_LDOWN, &CDuiHandlerDuiTreasury::OnCategoryStripPrev},
@@ -450,232 +438,14 @@ void CDuiHandlerDuiTreasury::BuildRow(CDuiGridCtrl* grid, const SoftRecord& reco
       // The unknown state's button keeps three frames and no image, as every row button does.
       if (auto* font = dynamic_cast<CControlBaseFont*>(control)) font->SetImageCount(3);
     }
-    if (control) grid->SetSubItemControl(row, kActionColumn, control);
+    if (control) grid->SetSubItemControl(row, kRowActionColumn, control);
   }
 }
 
 // ---- downloads and installs
 
-CControlBase* CDuiHandlerDuiTreasury::GetRowControl(CDuiGridCtrl* grid, int row, TreasuryRowControl place) {
-  return grid ? grid->GetSubItemControl(row, kActionColumn, place) : nullptr;
-}
-
-void CDuiHandlerDuiTreasury::ShowRowControl(CDuiGridCtrl* grid, int row, TreasuryRowControl place, BOOL show) {
-  if (CControlBase* control = GetRowControl(grid, row, place)) control->SetHidden(!show);
-}
-
-BOOL CDuiHandlerDuiTreasury::GetPressedRow(PressedRow& pressed) {
-  pressed.grid = GetCurrentGrid();
-  if (!pressed.grid) return FALSE;
-  pressed.index = pressed.grid->GetHotRow();
-  pressed.row = pressed.grid->GetRowRecord(pressed.index);
-  pressed.fields = GetGridRowFields(pressed.row);
-  return pressed.row != nullptr && pressed.fields != nullptr;
-}
-
-void CDuiHandlerDuiTreasury::ShowRowFailure(CDuiGridCtrl* grid, int row, const wchar_t* note) {
-  for (TreasuryRowControl place : {kRowResume, kRowDelete, kRowPause, kRowSetup})
-    ShowRowControl(grid, row, place, FALSE);
-  ShowRowControl(grid, row, kRowAction, TRUE);
-  if (auto* text = dynamic_cast<CControlBaseFont*>(GetRowControl(grid, row, kRowPercent))) {
-    text->SetTitle(note);
-    text->SetHidden(FALSE);
-  }
-  grid->UpdateControl(TRUE, FALSE);
-}
-
-// LRESULT StartDownload("SetupSoft" or "UpdateSoft"): the row's installer into the download
-// folder, the row to its downloading buttons. 1.
-LRESULT CDuiHandlerDuiTreasury::StartDownload(UINT, CString, UINT, WPARAM, LPARAM) {
-  PressedRow pressed;
-  if (!GetPressedRow(pressed)) return 1;
-  auto& [grid, index, row, fields] = pressed;
-  if (CControlBase* action = GetRowControl(grid, index, kRowAction)) {
-    action->SetHidden(TRUE);
-    ShowRowControl(grid, index, kRowPause, TRUE);
-    ShowRowControl(grid, index, kRowDelete, TRUE);
-  }
-  GridItem* nameCell = grid->GetItemRecord(index, 0);
-  const CString url = fields->downloadUrl;
-  char narrowUrl[MAX_PATH] = {};
-  WideToMultiByteBuf(url, narrowUrl, sizeof(narrowUrl), CP_ACP);
-  const CString fileName = BuildDownloadFileName(url, nameCell ? nameCell->strTitle : CString());
-  char narrowName[MAX_PATH] = {};
-  WideToMultiByteBuf(fileName, narrowName, sizeof(narrowName), CP_ACP);
-  const std::string folder = WideToMultiByteString(ReadSettingDownLoadPath(), CP_ACP);
-
-  const int task = g_DownManager.CreateTaskA(narrowUrl, narrowName, folder.c_str());
-  if (task == 0) {
-    // Nothing would ever move in a row left downloading: it goes back to its button instead.
-    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"创建下载任务失败", url.GetString());
-    ShowRowFailure(grid, index, L"下载失败");
-    return 1;
-  }
-  grid->SetRowTaskId(task, index);
-  const int softId = _wtoi(fields->softIdText);
-  m_runningDownloads.push_back({task, row->strId, softId});
-
-  SoftDownloadItem item;
-  item.softId = softId;
-  item.name = fileName.GetString();
-  item.taskHandle = task;
-  item.iconPath = fields->iconPath;
-  item.scoreText = fields->scoreText;
-  item.sizeText = fields->sizeText;
-  item.description = fields->description;
-  item.scoreImagePath = fields->scoreImagePath;
-  item.rowId = row->strId;
-  g_SoftDownloadList.push_back(item);
-
-  if (m_progressTimerId == 0) m_progressTimerId = DuiSystem::AddTimer(kProgressInterval, L"", TRUE);
-  return 1;
-}
-
-// LRESULT OnPauseDownload("PauseUpdate"): the row's task stops; resume is offered. 1.
-LRESULT CDuiHandlerDuiTreasury::OnPauseDownload(UINT, CString, UINT, WPARAM, LPARAM) {
-  PauseOrResume(TRUE);
-  return 1;
-}
-
-// LRESULT OnResumeDownload("StartUpdate"): the row's task goes on; pause is offered. 1.
-LRESULT CDuiHandlerDuiTreasury::OnResumeDownload(UINT, CString, UINT, WPARAM, LPARAM) {
-  PauseOrResume(FALSE);
-  return 1;
-}
-
-void CDuiHandlerDuiTreasury::PauseOrResume(BOOL pause) {
-  PressedRow pressed;
-  if (!GetPressedRow(pressed)) return;
-  auto& [grid, index, row, fields] = pressed;
-  // The manager's answer is not waited for: a refused pause or resume still switches the buttons.
-  if (pause)
-    g_DownManager.StopTask(fields->taskId);
-  else
-    g_DownManager.StartTask(fields->taskId);
-  const TreasuryRowControl shown = pause ? kRowPause : kRowResume;
-  if (CControlBase* button = GetRowControl(grid, index, shown)) {
-    button->SetHidden(TRUE);
-    ShowRowControl(grid, index, pause ? kRowResume : kRowPause, TRUE);
-  }
-}
-
-// LRESULT OnDeleteDownload("DelUpdate"): the task and its temporary file go; the row shows its
-// action button again. 1.
-LRESULT CDuiHandlerDuiTreasury::OnDeleteDownload(UINT, CString, UINT, WPARAM, LPARAM) {
-  PressedRow pressed;
-  if (!GetPressedRow(pressed)) return 1;
-  auto& [grid, index, row, fields] = pressed;
-  const int task = fields->taskId;
-  g_DownManager.StopTask(task);
-  g_DownManager.DeleteTaskAsync(task);
-  if (GetRowControl(grid, index, kRowDelete)) {
-    for (TreasuryRowControl place : {kRowDelete, kRowPause, kRowResume}) ShowRowControl(grid, index, place, FALSE);
-    ShowRowControl(grid, index, kRowAction, TRUE);
-    ShowRowControl(grid, index, kRowPercent, FALSE);
-  }
-  grid->UpdateControl(TRUE, FALSE);
-  return 1;
-}
-
-// LRESULT OnOpenSoft("OpenSoft"): the installed package starts. 1.
-LRESULT CDuiHandlerDuiTreasury::OnOpenSoft(UINT, CString, UINT, WPARAM, LPARAM) {
-  PressedRow pressed;
-  if (!GetPressedRow(pressed)) return 1;
-  auto& [grid, index, row, fields] = pressed;
-  CompanionLibrary::Get().LaunchSoft(fields->packageKey, kLaunchByPackageKey);
-  return 1;
-}
-
-// LRESULT OnSetupDownloaded("Setup"): the installer already in the download folder runs. 1.
-LRESULT CDuiHandlerDuiTreasury::OnSetupDownloaded(UINT, CString, UINT, WPARAM, LPARAM) {
-  PressedRow pressed;
-  if (!GetPressedRow(pressed)) return 1;
-  auto& [grid, index, row, fields] = pressed;
-  GridItem* nameCell = grid->GetItemRecord(index, 0);
-  const CString fileName = BuildDownloadFileName(fields->downloadUrl, nameCell ? nameCell->strTitle : CString());
-  CString path;
-  if (!MakeDownloadedInstallerPath(fileName, path)) {
-    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"安装程序路径超过260个字符，没有运行", fileName.GetString());
-    return 1;
-  }
-  if (LocalFileExists(path)) CompanionLibrary::Get().RunInstaller(path, 0, &OnTreasuryInstallDone);
-  return 1;
-}
-
-BOOL CDuiHandlerDuiTreasury::InstallFinished(const wchar_t* engineFileName) {
-  CString path;
-  if (!MakeFinishedInstallerPath(engineFileName, path)) {
-    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"安装程序路径超过260个字符，没有运行", engineFileName);
-    return FALSE;
-  }
-  CompanionLibrary::Get().RunInstaller(path, 0, &OnTreasuryInstallDone);
-  return TRUE;
-}
-
 void CDuiHandlerDuiTreasury::OnTimer(UINT timerId, CString /*timerName*/) {
-  if (timerId == 0 || timerId != m_progressTimerId) return;
-  CDuiGridCtrl* grid = GetCurrentGrid();
-  for (auto entry = m_runningDownloads.begin(); entry != m_runningDownloads.end();) {
-    XlTaskStatus status;
-    XlPrepareTaskStatus(&status);
-    g_DownManager.QueryTaskInfo(entry->task, &status);
-    const int index = grid ? grid->GetRowIndexById(entry->rowId) : -1;
-    GridRowFields* fields = index >= 0 ? GetGridRowFields(grid->GetRowRecord(index)) : nullptr;
-    if (!fields) {
-      ++entry;  // its row is not shown: looked at again once it is
-      continue;
-    }
-    const double fraction = status.progress;
-    int percent = static_cast<int>(fraction * 100.0);
-    if (percent > 100) percent = 100;
-    if (percent < 0) percent = 0;
-    fields->progressPercent = percent;
-    auto* text = dynamic_cast<CControlBaseFont*>(GetRowControl(grid, index, kRowPercent));
-    if (text) {
-      if (fraction != 0) {
-        CString title;
-        title.Format(L"%d%s", percent, L"%");
-        text->SetTitle(title);
-        text->SetHidden(FALSE);
-      } else {
-        text->SetHidden(TRUE);
-      }
-    }
-    if (status.state == XL_STATE_FAILED) {
-      // The download manager drops the failed task; the row offers its button again.
-      Warn("Vandrel", "[%s(%d)] %S %d", __FILE__, __LINE__, L"下载失败", entry->task);
-      entry = m_runningDownloads.erase(entry);
-      fields->progressPercent = 0;
-      ShowRowFailure(grid, index, L"下载失败");
-      continue;
-    }
-    if (status.state == XL_STATE_FINISHED) {
-      m_runningDownloads.erase(entry);
-      fields->progressPercent = 0;
-      if (text) text->SetHidden(TRUE);
-      const BOOL ran = InstallFinished(status.fileName);
-      if (GetRowControl(grid, index, kRowDelete)) {
-        for (TreasuryRowControl place : {kRowDelete, kRowPause, kRowResume, kRowAction})
-          ShowRowControl(grid, index, place, FALSE);
-        // A path that cannot be run gives the row its action button back, not a "Setup" that fails.
-        ShowRowControl(grid, index, ran ? kRowSetup : kRowAction, TRUE);
-      }
-      break;  // one install a tick; the others on the next ones
-    }
-    ++entry;
-  }
-  if (grid) grid->UpdateControl(TRUE, FALSE);
-}
-
-int CDuiHandlerDuiTreasury::GetDownloadStateBySoftId(int softId) {
-  for (const RunningDownload& entry : m_runningDownloads) {
-    if (entry.softId != softId) continue;
-    XlTaskStatus status;
-    XlPrepareTaskStatus(&status);
-    g_DownManager.QueryTaskInfo(entry.task, &status);
-    return status.state;
-  }
-  return kNoRunningDownload;
+  if (m_downloads.IsProgressTimer(timerId)) m_downloads.Poll(GetCurrentGrid());
 }
 
 int __cdecl OnTreasuryInstallDone(int /*result*/) {

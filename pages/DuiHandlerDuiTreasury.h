@@ -4,41 +4,18 @@
 // resume, delete, install when a download ends, open an installed package.
 #pragma once
 
-#include <list>
 #include <map>
 
+#include "pages/RowDownloads.h"
 #include "platform/toolkit/DuiSystem.h"
 
 class CDuiGridCtrl;
-struct GridRow;
-struct GridRowFields;
 struct SoftRecord;
 struct TabItem;
 
-// One download started on this page and not yet seen finished.
-struct RunningDownload {
-  int task = 0;   // the download engine's task handle
-  CString rowId;  // "id_%d_%d" of the row it was started from
-  int softId = 0;
-};
-
-// Row action states: the companion library's install states and the page's own 16.
-enum TreasuryRowState : int {
-  kRowInstalled = 2,        // "OpenSoft"
-  kRowUpdatable = 4,        // "UpdateSoft"
-  kRowNotInstalled = 8,     // "SetupSoft"
-  kRowInstallerReady = 16,  // "Setup": the installer already lies in the download folder
-};
-
-// Places of the controls in a row's last cell, in the order the row build adds them.
-enum TreasuryRowControl : int {
-  kRowAction = 0,
-  kRowResume = 1,   // "StartUpdate"
-  kRowDelete = 2,   // "DelUpdate"
-  kRowPause = 3,    // "PauseUpdate"
-  kRowSetup = 4,    // "Setup" of a finished download
-  kRowPercent = 5,  // the percentage text
-};
+// The companion library's completion callback of installs started here. It runs on the
+// library's worker thread, so it only hands the reload to the UI thread. Returns 0.
+int __cdecl OnTreasuryInstallDone(int result);
 
 class CDuiHandlerDuiTreasury : public CDuiHandler {
  public:
@@ -50,15 +27,10 @@ class CDuiHandlerDuiTreasury : public CDuiHandler {
 
   void SetDialog(CDlgBase* dlg) { m_pDlg = dlg; }
 
-  // The operations of the dispatch table, each with the message's arguments. Each returns 1,
-  // except OnPageButton: 0 when the pressed button is not found.
+  // The page operations of the dispatch table, each with the message's arguments. Each returns 1,
+  // except OnPageButton: 0 when the pressed button is not found. The row buttons are the download
+  // list's.
   LRESULT OnSortChanged(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT StartDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnOpenSoft(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnSetupDownloaded(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnPauseDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnResumeDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnDeleteDownload(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnCategorySelected(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnCategoryStripNext(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnCategoryStripPrev(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -75,7 +47,7 @@ class CDuiHandlerDuiTreasury : public CDuiHandler {
   // The first direct child of the page whose class answers "gridctrl"; null for a null page.
   static CDuiGridCtrl* FindGridInPage(CControlBase* page);
   // The engine state of the first running download of the software; 7 when none is listed.
-  int GetDownloadStateBySoftId(int softId);
+  int GetDownloadStateBySoftId(int softId) const { return m_downloads.GetStateBySoftId(softId); }
   // The score image of a row: one frame, named "Point", placed in column 2 of the row.
   static void PlaceScoreImage(CControlBase* image, CDuiGridCtrl* grid, CString& scoreImagePath, int band, int row);
 
@@ -95,49 +67,27 @@ class CDuiHandlerDuiTreasury : public CDuiHandler {
   };
   // Row index of the grid from the record: icon, name and description, size, score image and
   // text, the action button by state and the hidden download controls, the row's fields.
-  static void BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule,
-                       RowFolders& folders, RowLook look = RowLook::kCatalogue);
+  static void BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule, RowFolders& folders,
+                       RowLook look = RowLook::kCatalogue);
   // The folders a fill looks in, read once per fill.
   static RowFolders ReadRowFolders();
   // Band image of a score times ten: "1-10.png" .. "91-100.png" by tens, any other band the last.
   static CString ScoreBandImage(int score);
 
   int GetSortOrder() const { return m_sortOrder; }
-  UINT GetProgressTimerId() const { return m_progressTimerId; }
-  const std::list<RunningDownload>& GetRunningDownloads() const { return m_runningDownloads; }
+  UINT GetProgressTimerId() const { return m_downloads.GetProgressTimerId(); }
+  const std::list<RunningDownload>& GetRunningDownloads() const { return m_downloads.GetRunning(); }
 
  private:
   enum class FillKind { kCategorySelected, kPageButton, kReload };
 
   // One page of a category into the current grid; the three fills differ as FillKind says.
   LRESULT FillPage(FillKind kind, WPARAM tabIndex, const CString& buttonName);
-  // The row whose button was pressed: the current grid's hot row.
-  struct PressedRow {
-    CDuiGridCtrl* grid = nullptr;
-    int index = -1;
-    GridRow* row = nullptr;
-    GridRowFields* fields = nullptr;
-  };
-  // FALSE when the grid or the row is missing.
-  BOOL GetPressedRow(PressedRow& pressed);
-  void PauseOrResume(BOOL pause);
-  // A control of the row's last cell by its place; null when missing.
-  static CControlBase* GetRowControl(CDuiGridCtrl* grid, int row, TreasuryRowControl place);
-  static void ShowRowControl(CDuiGridCtrl* grid, int row, TreasuryRowControl place, BOOL show);
-  // The row back to its action button after a download that could not go on, with a short note.
-  void ShowRowFailure(CDuiGridCtrl* grid, int row, const wchar_t* note);
-  // Runs the finished download's installer; FALSE (and a warning) when its path does not fit.
-  BOOL InstallFinished(const wchar_t* engineFileName);
 
-  CDlgBase* m_pDlg = nullptr;  // the main dialog; set by the main window, not used here
-  UINT m_progressTimerId = 0;  // the 200 ms progress poll; 0 until the first download starts
-  int m_sortOrder = 1;         // sort code of every catalogue query: 1, 2 or 4
-  std::list<RunningDownload> m_runningDownloads;
+  CDlgBase* m_pDlg = nullptr;                        // the main dialog; set by the main window, not used here
+  int m_sortOrder = 1;                               // sort code of every catalogue query: 1, 2 or 4
+  RowDownloads m_downloads{&OnTreasuryInstallDone};  // the row buttons; an install's end reloads
 };
 
 // The catalogue page, for the install-done callback; null while there is none.
 extern CDuiHandlerDuiTreasury* g_TreasuryHandler;
-
-// The companion library's completion callback of installs started here. It runs on the
-// library's worker thread, so it only hands the reload to the UI thread. Returns 0.
-int __cdecl OnTreasuryInstallDone(int result);
