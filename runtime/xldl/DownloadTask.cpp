@@ -313,9 +313,15 @@ DownloadTask::Outcome DownloadTask::RunOnce(const TaskSettings& settings, bool a
   }
 
   // The temporary file: kept when resuming, else created at its full size, which also finds a
-  // full disk before any byte is fetched.
+  // full disk before any byte is fetched. A new download makes a new file (the old one was
+  // deleted above): truncating an existing one makes ext4 under Wine write the whole file out
+  // when it is closed, about 0.4 s per GiB before the download could finish.
   HANDLE file = CreateFileW(tempPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            resuming ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                            resuming ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && !resuming && GetLastError() == ERROR_FILE_EXISTS) {
+    file = CreateFileW(tempPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   if (file == INVALID_HANDLE_VALUE) return Outcome::Failed;
   if (!resuming && size > 0) {
     LARGE_INTEGER end;
