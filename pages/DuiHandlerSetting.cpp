@@ -15,7 +15,6 @@
 namespace {
 
 constexpr UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_RETURNFSANCESTORS;
-constexpr int kStoredBytes = MAX_PATH;  // Setting.xml and the download manager: 260 bytes, terminator included
 
 PIDLIST_ABSOLUTE SystemBrowseForFolder(BROWSEINFOW* info) {
   // The browser needs COM on this thread; the toolkit may already have started it.
@@ -148,26 +147,10 @@ int CALLBACK CDuiHandlerSetting::BrowseCallback(HWND hwnd, UINT msg, LPARAM lPar
 }
 
 CString CDuiHandlerSetting::WhyFolderCannotBeStored(const wchar_t* folder) {
+  // The empty text is stored as it is: start-up then takes the default folder.
   if (!folder || !*folder) return CString();
-  CString reason;
-  const std::string utf8 = WideToUtf8String(folder);
-  if (static_cast<int>(utf8.size()) + 1 > kStoredBytes) {
-    reason.Format(L"目录路径太长：配置文件最多保存 %d 个字节（UTF-8），此路径有 %d 个字节。", kStoredBytes - 1,
-                  static_cast<int>(utf8.size()));
-    return reason;
-  }
-  // The download manager takes the folder in the ANSI code page; it must come back unchanged.
-  const std::string ansi = WideToMultiByteString(folder, CP_ACP);
-  if (AnsiStringToWString(ansi) != folder) {
-    reason = L"目录路径含有系统代码页（ANSI）无法表示的字符，下载组件无法使用此目录。";
-    return reason;
-  }
-  if (static_cast<int>(ansi.size()) + 1 > kStoredBytes) {
-    reason.Format(L"目录路径太长：下载组件最多接受 %d 个字节（ANSI 代码页），此路径有 %d 个字节。", kStoredBytes - 1,
-                  static_cast<int>(ansi.size()));
-    return reason;
-  }
-  return CString();
+  const std::wstring problem = DownLoadPathProblem(folder);
+  return problem.empty() ? CString() : CString((problem + L"。").c_str());
 }
 
 CString CDuiHandlerSetting::FreeSpaceHintText(double gigabytes) {

@@ -65,7 +65,8 @@ CString ReadSettingDownLoadPath();
 // whole (ANSI code page, 260 bytes) is not handed over, with a warning.
 void WriteSettingDownLoadPath(CString folder);
 // Why a download folder cannot be kept (Setting.xml: 260 bytes of UTF-8; the download manager:
-// 260 bytes of the ANSI code page, every character exactly); empty when it can.
+// 260 bytes of the ANSI code page, every character exactly), as one sentence for the user without
+// its full stop; empty when it can. The one check of start-up and of the settings dialog.
 std::wstring DownLoadPathProblem(const wchar_t* folder);
 // Start-up's download folder: Setting.xml's when it exists and can be kept; else the per-user
 // default, stored in Setting.xml unless the stored folder was only unusable (a warning says so

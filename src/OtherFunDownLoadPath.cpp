@@ -114,24 +114,41 @@ DWORD ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
   return error;
 }
 
-// The folder in the ANSI code page, whole: false when a character has no exact counterpart
-// there (it would come out as "?" or a look-alike) or when it does not fit bytes.
-bool ToAnsiWhole(const wchar_t* folder, char* out, int bytes) {
+// The bytes of the folder in the ANSI code page, terminator included; 0 when a character has no
+// exact counterpart there (it would come out as "?" or a look-alike).
+int AnsiBytesWhole(const wchar_t* folder) {
   BOOL lossy = FALSE;
   int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder, -1, nullptr, 0, nullptr, &lossy);
-  if (n <= 0 || n > bytes || lossy) return false;
+  return n > 0 && !lossy ? n : 0;
+}
+
+// The folder in the ANSI code page, whole: false when it cannot be converted exactly or does
+// not fit bytes.
+bool ToAnsiWhole(const wchar_t* folder, char* out, int bytes) {
+  int n = AnsiBytesWhole(folder);
+  if (n == 0 || n > bytes) return false;
+  BOOL lossy = FALSE;
   return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder, -1, out, bytes, nullptr, &lossy) == n && !lossy;
+}
+
+// format holds the limit's and the path's byte counts, in this order.
+std::wstring TooLongText(const wchar_t* format, int bytes) {
+  wchar_t text[160];
+  std::swprintf(text, 160, format, MAX_PATH - 1, bytes);
+  return text;
 }
 
 }  // namespace
 
 std::wstring DownLoadPathProblem(const wchar_t* folder) {
   if (!folder || !*folder) return L"没有指定目录";
-  if (WideToUtf8String(folder).size() + 1 > MAX_PATH) return L"路径太长，配置文件最多保存 259 个字节（UTF-8）";
-  BOOL lossy = FALSE;
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder, -1, nullptr, 0, nullptr, &lossy);
-  if (n <= 0 || lossy) return L"路径含有系统代码页（ANSI）无法表示的字符";
-  if (n > MAX_PATH) return L"路径太长，下载组件最多接受 259 个字节（ANSI 代码页）";
+  const int utf8Bytes = static_cast<int>(WideToUtf8String(folder).size());
+  if (utf8Bytes + 1 > MAX_PATH)
+    return TooLongText(L"目录路径太长：配置文件最多保存 %d 个字节（UTF-8），此路径有 %d 个字节", utf8Bytes);
+  const int ansiBytes = AnsiBytesWhole(folder);
+  if (ansiBytes == 0) return L"目录路径含有系统代码页（ANSI）无法表示的字符，下载组件无法使用此目录";
+  if (ansiBytes > MAX_PATH)
+    return TooLongText(L"目录路径太长：下载组件最多接受 %d 个字节（ANSI 代码页），此路径有 %d 个字节", ansiBytes - 1);
   return std::wstring();
 }
 
