@@ -1,19 +1,18 @@
-// Reading the feed (Poco JSON) and answering the catalogue's lookups.
+// Reading the feed (one pass over its JSON, straight into the catalogue's blocks) and answering
+// the catalogue's lookups.
 #include "runtime/companion/Catalogue.h"
 
-#include <Poco/JSON/Array.h>
-#include <Poco/JSON/Object.h>
-#include <Poco/JSON/ParseHandler.h>
-#include <Poco/JSON/Parser.h>
+#include <windows.h>
+// after windows.h
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <climits>
-#include <cwctype>
-#include <functional>
-#include <typeinfo>
+#include <cmath>
+#include <cstring>
 
 #include "platform/Companion.h"
+#include "runtime/companion/Json.h"
 #include "runtime/companion/Log.h"
 #include "runtime/companion/Text.h"
 
@@ -21,41 +20,74 @@ namespace companion {
 
 namespace {
 
-using Poco::JSON::Array;
-using Poco::JSON::Object;
-
-std::wstring TextOf(const Object::Ptr& o, const char* name) {
-  if (!o->has(name) || o->isNull(name)) return {};
-  Poco::Dynamic::Var v = o->get(name);
-  if (!v.isString()) throw std::runtime_error(std::string("not a text: ") + name);
-  return Utf8ToWide(v.extract<std::string>());
-}
-
-long long NumberOf(const Object::Ptr& o, const char* name, bool required) {
-  if (!o->has(name) || o->isNull(name)) {
-    if (required) throw std::runtime_error(std::string("missing: ") + name);
-    return 0;
+// Lengths in the text arena: seven bits a byte, low bits first, the top bit marking that more
+// follow.
+void PutLength(std::string& out, size_t n) {
+  while (n >= 0x80) {
+    out += static_cast<char>(0x80 | (n & 0x7F));
+    n >>= 7;
   }
-  Poco::Dynamic::Var v = o->get(name);
-  if (!v.isNumeric()) throw std::runtime_error(std::string("not a number: ") + name);
-  return v.convert<long long>();
+  out += static_cast<char>(n);
 }
 
-// A number that the records hold as an int: one out of its range is refused, never cut down
-// to another (4294967297 would otherwise become 1).
-int IntOf(const Object::Ptr& o, const char* name, bool required) {
-  long long v = NumberOf(o, name, required);
-  if (v < INT_MIN || v > INT_MAX) throw std::runtime_error(std::string("out of range: ") + name);
-  return static_cast<int>(v);
+size_t GetLength(const char*& p) {
+  size_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    unsigned char b = static_cast<unsigned char>(*p++);
+    n |= static_cast<size_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return n;
+  }
 }
 
-bool ParseHash(const std::wstring& hex, std::array<uint8_t, 32>& out) {
+// UTF-16 code units of a text in valid UTF-8.
+size_t WideLength(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+  return n;
+}
+
+bool IsAbsoluteHttp(std::string_view url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+// A path on the site, relative, without ".." or a scheme.
+bool IsSafeSitePath(std::string_view path) {
+  if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+  if (path.find("..") != std::string_view::npos || path.find(':') != std::string_view::npos) return false;
+  for (unsigned char c : path)
+    if (c < 0x21 || c == '\\' || c == '?' || c == '#' || c == '%') return false;
+  return true;
+}
+
+// The local file name of an icon: the site path's last part, plain characters only, so that a
+// feed can never make the library write outside its icon folder, and an image's extension, so
+// that what lands there is never a page or a program the web view or the shell would open.
+std::string_view LocalIconName(std::string_view sitePath) {
+  size_t slash = sitePath.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? sitePath : sitePath.substr(slash + 1);
+  if (name.empty() || name.size() > 64 || name[0] == '.') return {};
+  for (unsigned char c : name)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != '.' && c != '-' &&
+        c != '_')
+      return {};
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return {};
+  std::string extension(name.substr(dot));
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  static const char* const kImageExtensions[] = {".png", ".ico", ".jpg", ".jpeg", ".gif", ".bmp"};
+  for (const char* image : kImageExtensions)
+    if (extension == image) return name;
+  return {};
+}
+
+bool ParseHash(std::string_view hex, uint8_t out[32]) {
   if (hex.size() != 64) return false;
   for (size_t i = 0; i < 32; ++i) {
     int v = 0;
     for (size_t j = 0; j < 2; ++j) {
-      wchar_t c = static_cast<wchar_t>(towlower(hex[i * 2 + j]));
-      int d = (c >= L'0' && c <= L'9') ? c - L'0' : (c >= L'a' && c <= L'f') ? c - L'a' + 10 : -1;
+      char c = hex[i * 2 + j];
+      int d = (c >= '0' && c <= '9')   ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                       : -1;
       if (d < 0) return false;
       v = v * 16 + d;
     }
@@ -64,50 +96,68 @@ bool ParseHash(const std::wstring& hex, std::array<uint8_t, 32>& out) {
   return true;
 }
 
-std::string HashKey(const std::array<uint8_t, 32>& hash) { return std::string(hash.begin(), hash.end()); }
-
-bool IsAbsoluteHttp(const std::wstring& url) { return url.rfind(L"http://", 0) == 0 || url.rfind(L"https://", 0) == 0; }
-
-// A path on the site, relative, without ".." or a scheme.
-bool IsSafeSitePath(const std::wstring& path) {
-  if (path.empty() || path[0] == L'/' || path[0] == L'\\') return false;
-  if (path.find(L"..") != std::wstring::npos || path.find(L':') != std::wstring::npos) return false;
-  for (wchar_t c : path)
-    if (c < 0x21 || c == L'\\' || c == L'?' || c == L'#' || c == L'%') return false;
-  return true;
+// Orders two texts in valid UTF-8 as their UTF-16 forms compare unit by unit (characters past
+// U+FFFF, written as surrogates, come before U+E000 to U+FFFF).
+int CompareUtf16Order(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size()), i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n) return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  size_t lead = i;
+  while (lead > 0 && (static_cast<unsigned char>(a[lead]) & 0xC0) == 0x80) --lead;
+  auto codePoint = [lead](std::string_view s) {
+    unsigned char c = static_cast<unsigned char>(s[lead]);
+    int count = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    unsigned cp = count == 1 ? c : c & (0x7F >> count);
+    for (int k = 1; k < count && lead + k < s.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[lead + k]) & 0x3F);
+    // Where the first UTF-16 unit of this character falls among the others'.
+    return cp < 0xD800 ? cp : cp >= 0x10000 ? 0xD800 + (cp - 0x10000) : cp + 0x100000;
+  };
+  unsigned x = codePoint(a), y = codePoint(b);
+  return x < y ? -1 : 1;
 }
 
-// The local file name of an icon: the site path's last part, plain characters only, so that a
-// feed can never make the library write outside its icon folder, and an image's extension, so
-// that what lands there is never a page or a program the web view or the shell would open.
-std::wstring LocalIconName(const std::wstring& sitePath) {
-  std::wstring name = sitePath.substr(sitePath.find_last_of(L'/') + 1);
-  if (name.empty() || name.size() > 64 || name[0] == L'.') return {};
-  for (wchar_t c : name)
-    if (!(iswalnum(c) && c < 0x80) && c != L'.' && c != L'-' && c != L'_') return {};
-  size_t dot = name.find_last_of(L'.');
-  if (dot == std::wstring::npos) return {};
-  std::wstring extension = FoldCase(name.substr(dot));
-  static const wchar_t* const kImageExtensions[] = {L".png", L".ico", L".jpg", L".jpeg", L".gif", L".bmp"};
-  for (const wchar_t* image : kImageExtensions)
-    if (extension == image) return name;
-  return {};
-}
+// A set of ints by open addressing, for telling taken ids while the feed streams in.
+class IntSet {
+ public:
+  bool Insert(int v) {
+    if ((m_count + 1) * 2 > m_slots.size()) Grow();
+    size_t mask = m_slots.size() - 1;
+    for (size_t i = Hash(v) & mask;; i = (i + 1) & mask) {
+      if (!m_used[i]) {
+        m_used[i] = 1;
+        m_slots[i] = v;
+        ++m_count;
+        return true;
+      }
+      if (m_slots[i] == v) return false;
+    }
+  }
+  bool Contains(int v) const {
+    if (m_slots.empty()) return false;
+    size_t mask = m_slots.size() - 1;
+    for (size_t i = Hash(v) & mask; m_used[i]; i = (i + 1) & mask)
+      if (m_slots[i] == v) return true;
+    return false;
+  }
 
-// Joins base and a relative site path with one slash.
-std::wstring JoinUrl(const std::wstring& base, const std::wstring& path) {
-  std::wstring out = base;
-  while (!out.empty() && out.back() == L'/') out.pop_back();
-  return out + L"/" + path;
-}
-
-// Checks that a text fits its record field; logs and answers false when it does not.
-bool CheckFits(const Package& p, const wchar_t* what, const std::wstring& text, size_t room) {
-  if (Fits(text, room)) return true;
-  COMPANION_WARN("package %d left out: its %S has %d characters, the record holds %d", p.softId, what,
-                 static_cast<int>(text.size()), static_cast<int>(room - 1));
-  return false;
-}
+ private:
+  static size_t Hash(int v) { return static_cast<uint32_t>(v) * 2654435761u; }
+  void Grow() {
+    std::vector<int> slots;
+    std::vector<uint8_t> used;
+    slots.swap(m_slots);
+    used.swap(m_used);
+    m_slots.assign(std::max<size_t>(64, slots.size() * 2), 0);
+    m_used.assign(m_slots.size(), 0);
+    m_count = 0;
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (used[i]) Insert(slots[i]);
+  }
+  std::vector<int> m_slots;
+  std::vector<uint8_t> m_used;
+  size_t m_count = 0;
+};
 
 // The first place at or after from where key occurs in text[0, n), or n. The first two
 // characters are looked for eight places at a time (SSE2, which every system that runs the
@@ -144,7 +194,7 @@ __attribute__((target("sse2"))) size_t FindNext(const wchar_t* text, size_t n, s
 
 // Calls found(package) once for each package whose text in block holds key, in block order.
 template <typename Found>
-void FindInBlock(const std::wstring& block, const std::vector<uint32_t>& starts, const std::wstring& key, Found found) {
+void FindInBlock(Span<wchar_t> block, Span<uint32_t> starts, const std::wstring& key, Found found) {
   size_t pos = 0, package = 0;
   const size_t count = starts.size();
   for (;;) {
@@ -158,300 +208,614 @@ void FindInBlock(const std::wstring& block, const std::vector<uint32_t>& starts,
   }
 }
 
-// Reads one package of the feed; throws with the reason when it is unusable.
-void ReadPackage(const Object::Ptr& o, const std::wstring& baseUrl, Package& p) {
-  if (!o) throw std::runtime_error("not an object");
-  p.softId = IntOf(o, "id", true);
-  p.key = IntOf(o, "key", true);
-  p.score = IntOf(o, "score", false);
-  p.size = NumberOf(o, "size", false);
-  p.name = TextOf(o, "name");
-  std::wstring url = TextOf(o, "url");
-  p.description = TextOf(o, "description");
-  std::wstring icon = TextOf(o, "icon");
-  p.version = TextOf(o, "version");
-  p.released = TextOf(o, "released");
-  p.beta = TextOf(o, "channel") == L"beta";
-  std::wstring hash = TextOf(o, "sha256");
-  p.silentArgs = TextOf(o, "silentArgs");
-  p.whatsNew = TextOf(o, "whatsNew");
-  p.launch = TextOf(o, "launch");
-  if (o->has("match")) {
-    Object::Ptr m = o->getObject("match");
-    if (!m) throw std::runtime_error("match is not an object");
-    p.uninstallKey = FoldCase(TextOf(m, "uninstallKey"));
-    p.displayName = FoldCase(TextOf(m, "displayName"));
-  }
-  if (o->has("categories")) {
-    Array::Ptr ids = o->getArray("categories");
-    if (!ids) throw std::runtime_error("categories is not an array");
-    for (size_t k = 0; k < ids->size(); ++k) {
-      Poco::Dynamic::Var id = ids->get(static_cast<unsigned>(k));
-      if (!id.isNumeric()) throw std::runtime_error("a category id is not a number");
-      long long v = id.convert<long long>();
-      if (v < INT_MIN || v > INT_MAX) throw std::runtime_error("a category id is out of range");
-      p.categories.push_back(static_cast<int>(v));
+// The rank of each of n texts in the order compare gives, or its reverse (equal texts share
+// one). The first
+// eight bytes of each text decide most comparisons without reading the texts again; they decide
+// exactly when compare is a plain byte order (bytewise), or when neither text has a byte from
+// 0xEE on (no character from U+E000 on, the only ones whose UTF-16 order differs from UTF-8's).
+template <typename TextOf, typename Compare>
+std::vector<uint32_t> Ranks(size_t n, TextOf textOf, Compare compare, bool bytewise, bool descending) {
+  struct Entry {
+    uint64_t prefix;
+    uint32_t index;
+    bool plain;
+  };
+  std::vector<Entry> entries(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::string_view t = textOf(i);
+    uint64_t prefix = 0;
+    for (size_t k = 0; k < 8; ++k) prefix = prefix << 8 | (k < t.size() ? static_cast<unsigned char>(t[k]) : 0);
+    bool plain = bytewise;
+    if (!plain) {
+      plain = true;
+      for (unsigned char c : t)
+        if (c >= 0xEE) plain = false;
     }
+    entries[i] = {prefix, static_cast<uint32_t>(i), plain};
   }
-  if (p.softId <= 0) throw std::runtime_error("software ids start at 1");
-  if (p.key <= 0 || p.key > kMaxCatalogueKey) throw std::runtime_error("package key out of range");
-  if (p.name.empty()) throw std::runtime_error("no name");
-  if (p.score < 0 || p.score > 100) throw std::runtime_error("score out of 0 to 100");
-  if (p.size < 0) throw std::runtime_error("negative size");
-  if (!url.empty()) p.downloadUrl = IsAbsoluteHttp(url) ? url : IsSafeSitePath(url) ? JoinUrl(baseUrl, url) : L"";
-  if (!url.empty() && p.downloadUrl.empty())
-    throw std::runtime_error("download URL is neither http(s) nor a site path");
-  if (!hash.empty()) {
-    if (!ParseHash(hash, p.sha256)) throw std::runtime_error("sha256 is not 64 hex digits");
-    p.hasHash = true;
+  auto order = [&](const Entry& x, const Entry& y) {
+    int c = x.plain && y.plain && x.prefix != y.prefix ? (x.prefix < y.prefix ? -1 : 1)
+                                                       : compare(textOf(x.index), textOf(y.index));
+    return descending ? -c : c;
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+    int c = order(x, y);
+    return c != 0 ? c < 0 : x.index < y.index;
+  });
+  std::vector<uint32_t> rank(n);
+  uint32_t r = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && order(entries[i - 1], entries[i]) != 0) ++r;
+    rank[entries[i].index] = r;
   }
-  if (!icon.empty()) {
-    std::wstring local = IsSafeSitePath(icon) ? LocalIconName(icon) : L"";
-    if (local.empty()) {
-      COMPANION_WARN("package %d: icon path \"%S\" refused; the package shows without an icon", p.softId, icon.c_str());
-    } else {
-      p.iconPath = L"\\icons\\" + local;
-      p.iconUrl = JoinUrl(baseUrl, icon);
-    }
-  }
-  if (p.launch.find(L"..") != std::wstring::npos || p.launch.find(L':') != std::wstring::npos ||
-      (!p.launch.empty() && (p.launch[0] == L'\\' || p.launch[0] == L'/')))
-    throw std::runtime_error("launch must be a path inside the install folder");
+  return rank;
 }
 
-// Reads the feed as a stream: the root object is built as usual, but each element of its
-// "packages" array is built alone and handed over as soon as it ends, so that a large feed is
-// never held whole as a document.
-class FeedHandler : public Poco::JSON::Handler {
- public:
-  using Element = std::function<void(const Poco::Dynamic::Var&)>;
-  explicit FeedHandler(Element element) : m_element(std::move(element)) {}
-
-  void reset() override {
-    m_outer.reset();
-    m_inner.reset();
-    m_depth = 0;
-    m_packagesDepth = -1;
-    m_inElement = false;
-  }
-  void startObject() override { Start(false); }
-  void endObject() override { End(false); }
-  void startArray() override {
-    bool packages = !m_inElement && m_packagesDepth < 0 && m_depth == 1 && m_rootKey == "packages";
-    Start(true);
-    if (packages) m_packagesDepth = m_depth;
-  }
-  void endArray() override {
-    if (!m_inElement && m_depth == m_packagesDepth) m_packagesDepth = -1;
-    End(true);
-  }
-  void key(const std::string& k) override {
-    if (m_inElement) return m_inner.key(k);
-    if (m_depth == 1) m_rootKey = k;
-    m_outer.key(k);
-  }
-  void null() override {
-    Scalar([](Poco::JSON::ParseHandler& h) { h.null(); });
-  }
-  void value(int v) override {
-    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
-  }
-  void value(unsigned v) override {
-    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
-  }
-  void value(Poco::Int64 v) override {
-    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
-  }
-  void value(Poco::UInt64 v) override {
-    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
-  }
-  void value(const std::string& v) override {
-    Scalar([&v](Poco::JSON::ParseHandler& h) { h.value(v); });
-  }
-  void value(double v) override {
-    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
-  }
-  void value(bool v) override {
-    Scalar([v](Poco::JSON::ParseHandler& h) { h.value(v); });
-  }
-  Poco::Dynamic::Var asVar() const override { return m_outer.asVar(); }
-
- private:
-  bool AtElement() const { return !m_inElement && m_packagesDepth >= 0 && m_depth == m_packagesDepth; }
-  void Start(bool array) {
-    if (AtElement()) {
-      m_inElement = true;
-      m_inner.reset();
-    }
-    Poco::JSON::ParseHandler& h = m_inElement ? m_inner : m_outer;
-    if (array)
-      h.startArray();
-    else
-      h.startObject();
-    ++m_depth;
-  }
-  void End(bool array) {
-    --m_depth;
-    Poco::JSON::ParseHandler& h = m_inElement ? m_inner : m_outer;
-    if (array)
-      h.endArray();
-    else
-      h.endObject();
-    if (m_inElement && m_depth == m_packagesDepth) {
-      m_inElement = false;
-      m_element(m_inner.asVar());
-      m_inner.reset();
-    }
-  }
-  template <typename F>
-  void Scalar(F f) {
-    if (AtElement()) return m_element(Poco::Dynamic::Var());  // not an object: unusable
-    f(m_inElement ? m_inner : m_outer);
-  }
-
-  Element m_element;
-  Poco::JSON::ParseHandler m_outer, m_inner;
-  int m_depth = 0;
-  int m_packagesDepth = -1;
-  bool m_inElement = false;
-  std::string m_rootKey;
+// A member's value as read for a package: what kind it was, and its text or number.
+struct Value {
+  enum State { kAbsent, kNull, kText, kScalar, kOther } state = kAbsent;
+  std::string text;
+  JsonScalar scalar;
 };
+
+void ReadValue(JsonStream& json, int depth, Value& v) {
+  int c = json.Peek();
+  if (c == '"') {
+    json.String(v.text);
+    v.state = Value::kText;
+  } else if (c == '{' || c == '[') {
+    json.Skip(depth);
+    v.state = Value::kOther;
+  } else {
+    v.scalar = json.Scalar();
+    v.state = v.scalar.kind == JsonScalar::kNull ? Value::kNull : Value::kScalar;
+  }
+}
+
+struct BadPackage : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string_view TextOf(const Value& v, const char* name) {
+  if (v.state == Value::kAbsent || v.state == Value::kNull) return {};
+  if (v.state != Value::kText) throw BadPackage(std::string("not a text: ") + name);
+  return v.text;
+}
+
+// A number as a 64-bit integer: doubles are cut toward zero, true and false are 1 and 0, and
+// what lies outside the range is refused.
+long long NumberOf(const JsonScalar& s, const char* name) {
+  switch (s.kind) {
+    case JsonScalar::kBool:
+    case JsonScalar::kInt:
+      return s.i;
+    case JsonScalar::kUnsigned:
+      throw BadPackage(std::string("out of range: ") + name);
+    case JsonScalar::kDouble:
+      if (!(s.d >= -9223372036854775808.0 && s.d < 9223372036854775808.0))
+        throw BadPackage(std::string("out of range: ") + name);
+      return static_cast<long long>(s.d);
+    default:
+      return 0;
+  }
+}
+
+long long NumberOf(const Value& v, const char* name, bool required) {
+  if (v.state == Value::kAbsent || v.state == Value::kNull) {
+    if (required) throw BadPackage(std::string("missing: ") + name);
+    return 0;
+  }
+  if (v.state != Value::kScalar) throw BadPackage(std::string("not a number: ") + name);
+  return NumberOf(v.scalar, name);
+}
+
+// A number that the records hold as an int: one out of its range is refused, never cut down
+// to another (4294967297 would otherwise become 1).
+int IntOf(const Value& v, const char* name, bool required) {
+  long long n = NumberOf(v, name, required);
+  if (n < INT_MIN || n > INT_MAX) throw BadPackage(std::string("out of range: ") + name);
+  return static_cast<int>(n);
+}
+
+// The members of a package that the catalogue reads.
+enum Member {
+  kId,
+  kKey,
+  kScore,
+  kSize,
+  kName,
+  kUrl,
+  kDescription,
+  kIcon,
+  kVersion,
+  kReleased,
+  kChannel,
+  kSha256,
+  kSilentArgs,
+  kWhatsNew,
+  kLaunch,
+  kMemberCount,
+  kMatch = kMemberCount,
+  kCategories,
+  kOtherMember
+};
+
+const char* const kMemberNames[] = {"id",          "key",      "score",   "size",     "name",      "url",
+                                    "description", "icon",     "version", "released", "channel",   "sha256",
+                                    "silentArgs",  "whatsNew", "launch",  "match",    "categories"};
+
+int MemberOf(const std::string& key) {
+  for (int m = 0; m < kOtherMember; ++m)
+    if (key == kMemberNames[m]) return m;
+  return kOtherMember;
+}
 
 }  // namespace
 
+// Builds a catalogue's blocks from the feed as it streams in: each package is checked and
+// written to the blocks as soon as its object ends, so no package is ever held twice.
+class FeedBuilder {
+ public:
+  FeedBuilder(Catalogue& cat, size_t sizeHint) : m_cat(cat), m_b(cat.m_blocks) {
+    // Room guessed from the feed's size: what the guess leaves untouched costs no memory.
+    m_b.records.reserve(sizeHint / 256 + 16);
+    m_b.texts.reserve(sizeHint / 2 + 4096);
+    m_b.foldedNames.reserve(sizeHint / 16 + 1024);
+    m_b.foldedDescriptions.reserve(sizeHint / 4 + 1024);
+    m_b.nameStarts.reserve(sizeHint / 256 + 16);
+    m_b.descriptionStarts.reserve(sizeHint / 256 + 16);
+  }
+
+  // The feed's root object; throws JsonError when the text is not JSON, and runtime_error when
+  // the feed as a whole is unusable.
+  void Read(JsonStream& json) {
+    if (json.Peek() != '{') throw std::runtime_error("not JSON: the feed is not an object");
+    json.Expect('{');
+    bool first = true, categories = false, packages = false;
+    std::string key;
+    while (json.More('}', first)) {
+      json.Key(key);
+      bool array = json.Peek() == '[';
+      if (key == "packages") {
+        packages = array;
+        if (array)
+          ReadPackages(json);
+        else
+          json.Skip(1);
+      } else if (key == "categories") {
+        // As with any member given twice, the last one counts.
+        categories = array;
+        m_cat.m_categories.clear();
+        if (array)
+          ReadCategories(json);
+        else
+          json.Skip(1);
+      } else {
+        json.Skip(1);
+      }
+    }
+    json.ExpectEnd();
+    if (!categories || !packages) throw std::runtime_error("categories and packages are required");
+  }
+
+  void Finish();
+
+ private:
+  void ReadPackages(JsonStream& json) {
+    JsonStream::CheckDepth(2);
+    json.Expect('[');
+    bool first = true;
+    while (json.More(']', first)) {
+      const int element = m_element++;
+      if (json.Peek() != '{') {
+        json.Skip(2);
+        COMPANION_WARN("package %d of the feed (id 0) left out: not an object", element);
+        continue;
+      }
+      ReadPackage(json, element);
+    }
+  }
+
+  void ReadPackage(JsonStream& json, int element);
+  void Take(int element);
+
+  void ReadCategories(JsonStream& json) {
+    JsonStream::CheckDepth(2);
+    json.Expect('[');
+    bool first = true;
+    int element = 0;
+    std::string key;
+    while (json.More(']', first)) {
+      const int i = element++;
+      if (json.Peek() != '{') {
+        json.Skip(2);
+        COMPANION_WARN("category %d of the feed left out: not an object", i);
+        continue;
+      }
+      JsonStream::CheckDepth(3);
+      json.Expect('{');
+      Value id, name;
+      bool inner = true;
+      while (json.More('}', inner)) {
+        json.Key(key);
+        if (key == "id")
+          ReadValue(json, 3, id);
+        else if (key == "name")
+          ReadValue(json, 3, name);
+        else
+          json.Skip(3);
+      }
+      try {
+        Category c;
+        c.id = IntOf(id, "id", true);
+        c.name = Utf8ToWide(TextOf(name, "name"));
+        if (c.id <= 0) throw BadPackage("category ids start at 1");
+        if (!Fits(c.name, std::size(SoftCategory{}.name))) throw BadPackage("name too long");
+        for (const Category& other : m_cat.m_categories)
+          if (other.id == c.id) throw BadPackage("duplicate id");
+        m_cat.m_categories.push_back(std::move(c));
+      } catch (const BadPackage& e) {
+        COMPANION_WARN("category %d of the feed left out: %s", i, e.what());
+      }
+    }
+  }
+
+  Catalogue& m_cat;
+  Catalogue::Blocks& m_b;
+  int m_element = 0;
+  IntSet m_softIds, m_keys;
+  // The package being read.
+  Value m_values[kMemberCount];
+  Value m_uninstallKey, m_displayName;
+  enum { kNoMatch, kMatchObject, kMatchOther } m_match = kNoMatch;
+  std::vector<int> m_categoryIds;
+  const char* m_categoriesError = nullptr;
+  bool m_categoriesSeen = false;
+  std::string m_key;
+  std::wstring m_wide;
+};
+
+void FeedBuilder::ReadPackage(JsonStream& json, int element) {
+  for (Value& v : m_values) v.state = Value::kAbsent;
+  m_uninstallKey.state = m_displayName.state = Value::kAbsent;
+  m_match = kNoMatch;
+  m_categoryIds.clear();
+  m_categoriesError = nullptr;
+  m_categoriesSeen = false;
+  JsonStream::CheckDepth(3);
+  json.Expect('{');
+  bool first = true;
+  while (json.More('}', first)) {
+    json.Key(m_key);
+    int m = MemberOf(m_key);
+    if (m < kMemberCount) {
+      ReadValue(json, 3, m_values[m]);
+    } else if (m == kMatch) {
+      m_uninstallKey.state = m_displayName.state = Value::kAbsent;
+      if (json.Peek() != '{') {
+        json.Skip(3);
+        m_match = kMatchOther;
+        continue;
+      }
+      m_match = kMatchObject;
+      JsonStream::CheckDepth(4);
+      json.Expect('{');
+      bool inner = true;
+      while (json.More('}', inner)) {
+        json.Key(m_key);
+        if (m_key == "uninstallKey")
+          ReadValue(json, 4, m_uninstallKey);
+        else if (m_key == "displayName")
+          ReadValue(json, 4, m_displayName);
+        else
+          json.Skip(4);
+      }
+    } else if (m == kCategories) {
+      m_categoriesSeen = true;
+      m_categoryIds.clear();
+      m_categoriesError = nullptr;
+      if (json.Peek() != '[') {
+        json.Skip(3);
+        m_categoriesError = "categories is not an array";
+        continue;
+      }
+      JsonStream::CheckDepth(4);
+      json.Expect('[');
+      bool inner = true;
+      Value id;
+      while (json.More(']', inner)) {
+        ReadValue(json, 4, id);
+        if (m_categoriesError) continue;
+        if (id.state != Value::kScalar) {
+          m_categoriesError = "a category id is not a number";
+          continue;
+        }
+        long long v;
+        try {
+          v = NumberOf(id.scalar, "category id");
+        } catch (const BadPackage&) {
+          m_categoriesError = "a category id is out of range";
+          continue;
+        }
+        if (v < INT_MIN || v > INT_MAX) {
+          m_categoriesError = "a category id is out of range";
+          continue;
+        }
+        m_categoryIds.push_back(static_cast<int>(v));
+      }
+    } else {
+      json.Skip(3);
+    }
+  }
+  Take(element);
+}
+
+// Checks the package just read and writes it to the blocks, or leaves it out with a log line.
+void FeedBuilder::Take(int element) {
+  PackageRecord r{};
+  std::string_view name, url, description, icon, version, released, hash, silentArgs, whatsNew, launch;
+  std::string uninstallKey, displayName;
+  bool siteUrl = false;
+  uint8_t sha[32] = {};
+  try {
+    const Value* v = m_values;
+    r.softId = IntOf(v[kId], "id", true);
+    r.key = IntOf(v[kKey], "key", true);
+    int score = IntOf(v[kScore], "score", false);
+    r.size = NumberOf(v[kSize], "size", false);
+    name = TextOf(v[kName], "name");
+    url = TextOf(v[kUrl], "url");
+    description = TextOf(v[kDescription], "description");
+    icon = TextOf(v[kIcon], "icon");
+    version = TextOf(v[kVersion], "version");
+    released = TextOf(v[kReleased], "released");
+    if (TextOf(v[kChannel], "channel") == "beta") r.flags |= kPackageBeta;
+    hash = TextOf(v[kSha256], "sha256");
+    silentArgs = TextOf(v[kSilentArgs], "silentArgs");
+    whatsNew = TextOf(v[kWhatsNew], "whatsNew");
+    launch = TextOf(v[kLaunch], "launch");
+    if (m_match == kMatchOther) throw BadPackage("match is not an object");
+    if (m_match == kMatchObject) {
+      uninstallKey = WideToUtf8(FoldCase(Utf8ToWide(TextOf(m_uninstallKey, "uninstallKey"))));
+      displayName = WideToUtf8(FoldCase(Utf8ToWide(TextOf(m_displayName, "displayName"))));
+    }
+    if (m_categoriesError) throw BadPackage(m_categoriesError);
+    if (r.softId <= 0) throw BadPackage("software ids start at 1");
+    if (r.key <= 0 || r.key > kMaxCatalogueKey) throw BadPackage("package key out of range");
+    if (name.empty()) throw BadPackage("no name");
+    if (score < 0 || score > 100) throw BadPackage("score out of 0 to 100");
+    r.score = static_cast<uint8_t>(score);
+    if (r.size < 0) throw BadPackage("negative size");
+    if (!url.empty()) {
+      if (!IsAbsoluteHttp(url)) {
+        if (!IsSafeSitePath(url)) throw BadPackage("download URL is neither http(s) nor a site path");
+        siteUrl = true;
+        r.flags |= kPackageSiteUrl;
+      }
+    }
+    if (!hash.empty()) {
+      if (!ParseHash(hash, sha)) throw BadPackage("sha256 is not 64 hex digits");
+      r.flags |= kPackageHasHash;
+    }
+    if (!icon.empty() && (!IsSafeSitePath(icon) || LocalIconName(icon).empty())) {
+      COMPANION_WARN("package %d: icon path \"%S\" refused; the package shows without an icon", r.softId,
+                     Utf8ToWide(icon).c_str());
+      icon = {};
+    }
+    if (launch.find("..") != std::string_view::npos || launch.find(':') != std::string_view::npos ||
+        (!launch.empty() && (launch[0] == '\\' || launch[0] == '/')))
+      throw BadPackage("launch must be a path inside the install folder");
+  } catch (const BadPackage& e) {
+    COMPANION_WARN("package %d of the feed (id %d) left out: %s", element, r.softId, e.what());
+    return;
+  }
+  // Each text must fit its field of the records the queries answer with; one that does not
+  // leaves the package out rather than showing it cut.
+  const size_t urlLength = url.empty() ? 0 : WideLength(url) + (siteUrl ? m_cat.m_sitePrefix.size() : 0);
+  const size_t iconLength = icon.empty() ? 0 : 7 + LocalIconName(icon).size();
+  struct Check {
+    const wchar_t* what;
+    size_t length, room;
+  } checks[] = {
+      {L"name", WideLength(name), std::size(SoftRecord{}.name)},
+      {L"download URL", urlLength, std::size(SoftRecord{}.downloadUrl)},
+      {L"description", WideLength(description), std::size(SoftRecord{}.description)},
+      {L"icon path", iconLength, std::size(SoftRecord{}.iconPath)},
+      {L"what's new", WideLength(whatsNew), std::size(SoftUpdateRecord{}.whatsNew)},
+  };
+  for (const Check& c : checks)
+    if (c.length >= c.room) {
+      COMPANION_WARN("package %d left out: its %S has %d characters, the record holds %d", r.softId, c.what,
+                     static_cast<int>(c.length), static_cast<int>(c.room - 1));
+      return;
+    }
+  if (m_softIds.Contains(r.softId) || m_keys.Contains(r.key)) {
+    COMPANION_WARN("package %d of the feed left out: software id %d or key %d is already taken", element, r.softId,
+                   r.key);
+    return;
+  }
+  m_softIds.Insert(r.softId);
+  m_keys.Insert(r.key);
+
+  const int index = static_cast<int>(m_b.records.size());
+  std::string& t = m_b.texts;
+  r.texts = static_cast<uint32_t>(t.size());
+  for (std::string_view text : {name, url, description, icon, version, released, silentArgs, whatsNew,
+                                std::string_view(uninstallKey), std::string_view(displayName), launch}) {
+    PutLength(t, text.size());
+    t.append(text.data(), text.size());
+  }
+  PutLength(t, m_categoryIds.size());
+  t.append(reinterpret_cast<const char*>(m_categoryIds.data()), m_categoryIds.size() * sizeof(int));
+  if (r.flags & kPackageHasHash) {
+    t.append(reinterpret_cast<const char*>(sha), 32);
+    Catalogue::HashEntry h;
+    std::memcpy(h.hash, sha, 32);
+    h.index = index;
+    m_b.byHash.push_back(h);
+  }
+  m_b.records.push_back(r);
+  m_b.bySoftId.push_back({r.softId, index});
+  m_b.byKey.push_back({r.key, index});
+
+  auto fold = [&](std::string_view text, std::wstring& block, std::vector<uint32_t>& starts) {
+    starts.push_back(static_cast<uint32_t>(block.size()));
+    if (!text.empty()) {
+      int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+      if (m_wide.size() < static_cast<size_t>(n)) m_wide.resize(n);
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), m_wide.data(), n);
+      CharLowerBuffW(m_wide.data(), static_cast<DWORD>(n));
+      block.append(m_wide.data(), static_cast<size_t>(n));
+    }
+    block += L'\0';
+  };
+  fold(name, m_b.foldedNames, m_b.nameStarts);
+  fold(description, m_b.foldedDescriptions, m_b.descriptionStarts);
+}
+
+void FeedBuilder::Finish() {
+  Catalogue& cat = m_cat;
+  Catalogue::Blocks& b = m_b;
+  cat.ViewBlocks();  // the packages, for reading them back below
+  const size_t n = b.records.size();
+
+  // Each category's packages in feed order; then the three sort orders of each, every list in
+  // one block: the whole catalogue first, then the categories in feed order.
+  std::vector<std::vector<int>> members(cat.m_categories.size());
+  for (size_t i = 0; i < n; ++i)
+    for (int id : cat.Packages()[i].Categories())
+      for (size_t c = 0; c < cat.m_categories.size(); ++c)
+        if (cat.m_categories[c].id == id) {
+          members[c].push_back(static_cast<int>(i));
+          break;
+        }
+  // Every package's place in the name order and in the release date order, found once; each
+  // category's lists are then put in order by these ranks.
+  std::vector<uint32_t> nameRank, dateRank;
+  {
+    std::string keys;
+    std::vector<uint32_t> keyStarts;
+    keyStarts.reserve(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+      keyStarts.push_back(static_cast<uint32_t>(keys.size()));
+      keys += SortKey(cat.Packages()[i].Name());
+    }
+    keyStarts.push_back(static_cast<uint32_t>(keys.size()));
+    nameRank = Ranks(
+        n, [&](size_t i) { return std::string_view(keys.data() + keyStarts[i], keyStarts[i + 1] - keyStarts[i]); },
+        [](std::string_view x, std::string_view y) { return x.compare(y); }, true, false);
+  }
+  // Newest first.
+  dateRank = Ranks(
+      n, [&](size_t i) { return cat.Packages()[i].Utf8(kTextReleased); },
+      [](std::string_view x, std::string_view y) { return CompareUtf16Order(x, y); }, false, true);
+  std::vector<size_t> starts;
+  std::vector<uint64_t> ranked;
+  auto addOrders = [&](const std::vector<int>& feed) {
+    starts.push_back(b.orders.size());
+    b.orders.insert(b.orders.end(), feed.begin(), feed.end());
+    // Highest score first, feed order among equals.
+    std::vector<int> buckets[101];
+    for (int p : feed) buckets[100 - b.records[p].score].push_back(p);
+    for (const auto& bucket : buckets) b.orders.insert(b.orders.end(), bucket.begin(), bucket.end());
+    for (const std::vector<uint32_t>* rank : {&nameRank, &dateRank}) {
+      ranked.clear();
+      for (int p : feed) ranked.push_back(static_cast<uint64_t>((*rank)[p]) << 32 | static_cast<uint32_t>(p));
+      std::sort(ranked.begin(), ranked.end());
+      for (uint64_t r : ranked) b.orders.push_back(static_cast<int>(r & 0xFFFFFFFFu));
+    }
+  };
+  std::vector<int> all(n);
+  for (size_t i = 0; i < n; ++i) all[i] = static_cast<int>(i);
+  size_t total = n * 4;
+  for (const auto& m : members) total += m.size() * 4;
+  b.orders.reserve(total);
+  addOrders(all);
+  for (const auto& m : members) addOrders(m);
+
+  auto byId = [](const Catalogue::IdEntry& x, const Catalogue::IdEntry& y) { return x.id < y.id; };
+  std::sort(b.bySoftId.begin(), b.bySoftId.end(), byId);
+  std::sort(b.byKey.begin(), b.byKey.end(), byId);
+  // The first package of a hash is the one it finds.
+  std::stable_sort(b.byHash.begin(), b.byHash.end(), [](const Catalogue::HashEntry& x, const Catalogue::HashEntry& y) {
+    return std::memcmp(x.hash, y.hash, 32) < 0;
+  });
+  cat.ViewBlocks();
+  auto place = [&](Category& c, size_t at, size_t size) {
+    const int* o = b.orders.data() + at;
+    c.byFeed = Span<int>(o, size);
+    c.byScore = Span<int>(o + size, size);
+    c.byName = Span<int>(o + 2 * size, size);
+    c.byDate = Span<int>(o + 3 * size, size);
+  };
+  place(cat.m_all, starts[0], n);
+  for (size_t c = 0; c < cat.m_categories.size(); ++c) place(cat.m_categories[c], starts[c + 1], members[c].size());
+}
+
+void Catalogue::ViewBlocks() {
+  const Blocks& b = m_blocks;
+  m_records = Span<PackageRecord>(b.records);
+  m_texts = Span<char>(b.texts);
+  m_foldedNames = Span<wchar_t>(b.foldedNames);
+  m_foldedDescriptions = Span<wchar_t>(b.foldedDescriptions);
+  m_nameStarts = Span<uint32_t>(b.nameStarts);
+  m_descriptionStarts = Span<uint32_t>(b.descriptionStarts);
+  m_orders = Span<int>(b.orders);
+  m_bySoftId = Span<IdEntry>(b.bySoftId);
+  m_byKey = Span<IdEntry>(b.byKey);
+  m_byHash = Span<HashEntry>(b.byHash);
+}
+
 std::shared_ptr<const Catalogue> Catalogue::Parse(const std::string& json, const std::wstring& baseUrl,
                                                   std::string* error) {
+  JsonStream stream(json.data(), json.size());
+  return Parse(stream, json.size(), baseUrl, error);
+}
+
+std::shared_ptr<const Catalogue> Catalogue::Parse(const Source& read, size_t sizeHint, const std::wstring& baseUrl,
+                                                  std::string* error) {
+  JsonStream stream(read);
+  return Parse(stream, sizeHint, baseUrl, error);
+}
+
+std::shared_ptr<const Catalogue> Catalogue::Parse(JsonStream& json, size_t sizeHint, const std::wstring& baseUrl,
+                                                  std::string* error) {
   auto cat = std::make_shared<Catalogue>();
-  // Each package is checked and indexed as soon as the parser has it, in feed order, so that
-  // the feed is read in one pass and no package is held twice.
-  SoftRecord rec{};
-  SoftUpdateRecord upd{};
-  int element = 0;
-  auto take = [&](const Poco::Dynamic::Var& value) {
-    const int i = element++;
-    Package p;
-    try {
-      if (value.type() != typeid(Object::Ptr)) throw std::runtime_error("not an object");
-      ReadPackage(value.extract<Object::Ptr>(), baseUrl, p);
-    } catch (const std::exception& e) {
-      COMPANION_WARN("package %d of the feed (id %d) left out: %s", i, p.softId, *e.what() ? e.what() : "unusable");
-      return;
-    }
-    if (!CheckFits(p, L"name", p.name, std::size(rec.name)) ||
-        !CheckFits(p, L"download URL", p.downloadUrl, std::size(rec.downloadUrl)) ||
-        !CheckFits(p, L"description", p.description, std::size(rec.description)) ||
-        !CheckFits(p, L"icon path", p.iconPath, std::size(rec.iconPath)) ||
-        !CheckFits(p, L"what's new", p.whatsNew, std::size(upd.whatsNew)))
-      return;
-    if (cat->m_bySoftId.count(p.softId) || cat->m_byKey.count(p.key)) {
-      COMPANION_WARN("package %d of the feed left out: software id %d or key %d is already taken", i, p.softId, p.key);
-      return;
-    }
-    cat->m_nameStarts.push_back(static_cast<uint32_t>(cat->m_foldedNames.size()));
-    cat->m_foldedNames += FoldCase(p.name);
-    cat->m_foldedNames += L'\0';
-    cat->m_descriptionStarts.push_back(static_cast<uint32_t>(cat->m_foldedDescriptions.size()));
-    cat->m_foldedDescriptions += FoldCase(p.description);
-    cat->m_foldedDescriptions += L'\0';
-    int index = static_cast<int>(cat->m_packages.size());
-    cat->m_bySoftId[p.softId] = index;
-    cat->m_byKey[p.key] = index;
-    if (p.hasHash) cat->m_byHash.emplace(HashKey(p.sha256), index);
-    cat->m_packages.push_back(std::move(p));
-  };
-  Object::Ptr root;
+  cat->SetSite(baseUrl);
+  cat->m_all.id = 0;
   try {
-    Poco::JSON::Handler::Ptr handler = new FeedHandler(take);
-    Poco::JSON::Parser parser(handler);
-    root = parser.parse(json).extract<Object::Ptr>();
-  } catch (const std::exception& e) {
+    FeedBuilder builder(*cat, sizeHint);
+    builder.Read(json);
+    builder.Finish();
+  } catch (const JsonError& e) {
     if (error) *error = std::string("not JSON: ") + e.what();
     return nullptr;
-  } catch (...) {
-    if (error) *error = "not JSON";
-    return nullptr;
-  }
-  Array::Ptr categories, packages;
-  try {
-    if (!root) throw std::runtime_error("not an object");
-    categories = root->getArray("categories");
-    packages = root->getArray("packages");
-    if (!categories || !packages) throw std::runtime_error("categories and packages are required");
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return nullptr;
   }
-
-  for (size_t i = 0; i < categories->size(); ++i) {
-    try {
-      Object::Ptr o = categories->getObject(static_cast<unsigned>(i));
-      if (!o) throw std::runtime_error("not an object");
-      Category c;
-      c.id = IntOf(o, "id", true);
-      c.name = TextOf(o, "name");
-      if (c.id <= 0) throw std::runtime_error("category ids start at 1");
-      if (!Fits(c.name, std::size(SoftCategory{}.name))) throw std::runtime_error("name too long");
-      if (cat->FindCategory(c.id)) throw std::runtime_error("duplicate id");
-      cat->m_categories.push_back(std::move(c));
-    } catch (const std::exception& e) {
-      COMPANION_WARN("category %d of the feed left out: %s", static_cast<int>(i), e.what());
-    }
-  }
-
-  // Indexes: each category's packages in feed order, then the three sort orders.
-  std::unordered_map<int, size_t> slot;
-  for (size_t c = 0; c < cat->m_categories.size(); ++c) slot[cat->m_categories[c].id] = c;
-  for (size_t i = 0; i < cat->m_packages.size(); ++i) {
-    cat->m_all.byFeed.push_back(static_cast<int>(i));
-    for (int id : cat->m_packages[i].categories) {
-      auto it = slot.find(id);
-      if (it != slot.end()) cat->m_categories[it->second].byFeed.push_back(static_cast<int>(i));
-    }
-  }
-  std::vector<std::string> keys(cat->m_packages.size());
-  for (size_t i = 0; i < keys.size(); ++i) keys[i] = SortKey(cat->m_packages[i].name);
-  const auto& pk = cat->m_packages;
-  auto sortAll = [&](Category& c) {
-    c.byScore = c.byFeed;
-    std::stable_sort(c.byScore.begin(), c.byScore.end(), [&](int a, int b) { return pk[a].score > pk[b].score; });
-    c.byName = c.byFeed;
-    std::stable_sort(c.byName.begin(), c.byName.end(), [&](int a, int b) { return keys[a] < keys[b]; });
-    c.byDate = c.byFeed;
-    std::stable_sort(c.byDate.begin(), c.byDate.end(), [&](int a, int b) { return pk[a].released > pk[b].released; });
-  };
-  sortAll(cat->m_all);
-  for (auto& c : cat->m_categories) sortAll(c);
   return cat;
 }
 
-void Catalogue::IndexKeys() {
-  m_bySoftId.clear();
-  m_byKey.clear();
-  m_byHash.clear();
-  m_bySoftId.reserve(m_packages.size());
-  m_byKey.reserve(m_packages.size());
-  for (size_t i = 0; i < m_packages.size(); ++i) {
-    const Package& p = m_packages[i];
-    int index = static_cast<int>(i);
-    m_bySoftId[p.softId] = index;
-    m_byKey[p.key] = index;
-    if (p.hasHash) m_byHash.emplace(HashKey(p.sha256), index);
-  }
+namespace {
+
+int FindId(Span<Catalogue::IdEntry> index, int id) {
+  auto it =
+      std::lower_bound(index.begin(), index.end(), id, [](const Catalogue::IdEntry& e, int v) { return e.id < v; });
+  return it != index.end() && it->id == id ? it->index : -1;
 }
 
-int Catalogue::FindBySoftId(int softId) const {
-  auto it = m_bySoftId.find(softId);
-  return it == m_bySoftId.end() ? -1 : it->second;
-}
+}  // namespace
 
-int Catalogue::FindByKey(int key) const {
-  auto it = m_byKey.find(key);
-  return it == m_byKey.end() ? -1 : it->second;
-}
+int Catalogue::FindBySoftId(int softId) const { return FindId(m_bySoftId, softId); }
+
+int Catalogue::FindByKey(int key) const { return FindId(m_byKey, key); }
 
 int Catalogue::FindByHash(const std::array<uint8_t, 32>& hash) const {
-  auto it = m_byHash.find(HashKey(hash));
-  return it == m_byHash.end() ? -1 : it->second;
+  auto it = std::lower_bound(
+      m_byHash.begin(), m_byHash.end(), hash,
+      [](const HashEntry& e, const std::array<uint8_t, 32>& h) { return std::memcmp(e.hash, h.data(), 32) < 0; });
+  return it != m_byHash.end() && std::memcmp(it->hash, hash.data(), 32) == 0 ? it->index : -1;
 }
 
 const Category* Catalogue::FindCategory(int id) const {
@@ -461,7 +825,7 @@ const Category* Catalogue::FindCategory(int id) const {
   return nullptr;
 }
 
-const std::vector<int>& Catalogue::Sorted(const Category& category, int sort) const {
+Span<int> Catalogue::Sorted(const Category& category, int sort) const {
   switch (sort) {
     case kSortByScore:
       return category.byScore;
@@ -478,7 +842,7 @@ std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
   std::vector<int> found;
   std::wstring folded = FoldCase(keyword);
   if (folded.empty() || folded.find(L'\0') != std::wstring::npos) return found;
-  std::vector<char> inName(m_packages.size(), 0);
+  std::vector<char> inName(m_records.size(), 0);
   FindInBlock(m_foldedNames, m_nameStarts, folded, [&](int p) {
     inName[p] = 1;
     found.push_back(p);
@@ -487,6 +851,73 @@ std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
     if (!inName[p]) found.push_back(p);
   });
   return found;  // name matches first, each group in feed order
+}
+
+const char* Package::Begin() const { return m_catalogue->m_texts.data() + m_record->texts; }
+
+const char* Package::AfterTexts() const {
+  const char* p = Begin();
+  for (int i = 0; i < kTextCount; ++i) p += GetLength(p);
+  return p;
+}
+
+std::string_view Package::Utf8(PackageText which) const {
+  const char* p = Begin();
+  for (int i = 0; i < which; ++i) p += GetLength(p);
+  size_t n = GetLength(p);
+  return std::string_view(p, n);
+}
+
+std::wstring Package::Text(PackageText which) const { return Utf8ToWide(Utf8(which)); }
+
+std::vector<int> Package::Categories() const {
+  const char* p = AfterTexts();
+  std::vector<int> ids(GetLength(p));
+  if (!ids.empty()) std::memcpy(ids.data(), p, ids.size() * sizeof(int));
+  return ids;
+}
+
+std::array<uint8_t, 32> Package::Sha256() const {
+  std::array<uint8_t, 32> hash = {};
+  if (!HasHash()) return hash;
+  const char* p = AfterTexts();
+  p += GetLength(p) * sizeof(int);
+  std::memcpy(hash.data(), p, 32);
+  return hash;
+}
+
+void Package::Copy(PackageText which, wchar_t* field, size_t room) const {
+  std::string_view text = Utf8(which);
+  std::wstring_view prefix;
+  if (which == kTextUrl && !text.empty() && (m_record->flags & kPackageSiteUrl)) prefix = m_catalogue->m_sitePrefix;
+  if (which == kTextIcon && !text.empty()) {
+    prefix = L"\\icons\\";
+    text = LocalIconName(text);
+  }
+  CopyUtf8Field(field, room, prefix, text);
+}
+
+std::wstring Package::DownloadUrl() const {
+  std::wstring url = Text(kTextUrl);
+  if (url.empty() || !(m_record->flags & kPackageSiteUrl)) return url;
+  return m_catalogue->m_sitePrefix + url;
+}
+
+std::wstring Package::IconPath() const {
+  std::string_view icon = Utf8(kTextIcon);
+  return icon.empty() ? std::wstring() : L"\\icons\\" + Utf8ToWide(LocalIconName(icon));
+}
+
+std::wstring Package::IconUrl() const {
+  std::string_view icon = Utf8(kTextIcon);
+  return icon.empty() ? std::wstring() : m_catalogue->m_sitePrefix + Utf8ToWide(icon);
+}
+
+void Catalogue::SetSite(const std::wstring& baseUrl) {
+  m_baseUrl = baseUrl;
+  m_sitePrefix = baseUrl;
+  while (!m_sitePrefix.empty() && m_sitePrefix.back() == L'/') m_sitePrefix.pop_back();
+  m_sitePrefix += L'/';
 }
 
 }  // namespace companion

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -50,19 +51,76 @@ bool ReadWholeFile(const std::wstring& path, std::string& out) {
   return ok;
 }
 
-// Writes a file whole: a temporary file beside it, then one rename over the old one.
-bool WriteFileReplacing(const std::wstring& path, const std::string& data) {
+using WriteFn = std::function<bool(const char*, size_t)>;
+
+// Writes a file whole: a temporary file beside it, filled by fill through the write it is
+// handed, then one rename over the old one.
+bool WriteFileReplacing(const std::wstring& path, const std::function<bool(const WriteFn&)>& fill) {
   std::wstring tmp = path + L".part";
   HANDLE f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD wrote = 0;
-  bool ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &wrote, nullptr) && wrote == data.size() &&
-            FlushFileBuffers(f);
+  bool ok = fill([f](const char* data, size_t n) {
+    DWORD wrote = 0;
+    return WriteFile(f, data, static_cast<DWORD>(n), &wrote, nullptr) && wrote == n;
+  });
+  ok = FlushFileBuffers(f) && ok;
   CloseHandle(f);
   ok = ok && MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(tmp.c_str());
   return ok;
 }
+
+bool WriteFileReplacing(const std::wstring& path, const std::string& data) {
+  return WriteFileReplacing(path,
+                            [&](const WriteFn& write) { return data.empty() || write(data.data(), data.size()); });
+}
+
+// A file read from its start in blocks.
+constexpr size_t kFileBlockBytes = 256 * 1024;
+class FileBlocks {
+ public:
+  explicit FileBlocks(std::wstring path) : m_path(std::move(path)) {}
+  ~FileBlocks() { Close(); }
+  FileBlocks(const FileBlocks&) = delete;
+  FileBlocks& operator=(const FileBlocks&) = delete;
+  // Opens the file (again) at its start; false when it is missing or too large for a feed.
+  bool Open() {
+    Close();
+    m_failed = false;
+    m_file = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (m_file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(m_file, &size) || size.QuadPart > static_cast<LONGLONG>(kMaxFeedBytes)) {
+      Close();
+      return false;
+    }
+    m_size = static_cast<uint64_t>(size.QuadPart);
+    return true;
+  }
+  void Close() {
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+  }
+  uint64_t Size() const { return m_size; }
+  // Up to n bytes; 0 at the end, or after a failed read (Failed() then tells).
+  size_t Read(char* out, size_t n) {
+    DWORD got = 0;
+    if (m_file == INVALID_HANDLE_VALUE || m_failed) return 0;
+    if (!ReadFile(m_file, out, static_cast<DWORD>(n), &got, nullptr)) {
+      m_failed = true;
+      return 0;
+    }
+    return got;
+  }
+  bool Failed() const { return m_failed; }
+
+ private:
+  std::wstring m_path;
+  HANDLE m_file = INVALID_HANDLE_VALUE;
+  uint64_t m_size = 0;
+  bool m_failed = false;
+};
 
 bool FileExists(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
@@ -80,14 +138,14 @@ std::wstring HexOf(const std::array<uint8_t, 32>& hash) {
 }
 
 void FillSoft(SoftRecord& r, const Package& p) {
-  r.packageKey = p.key;
-  r.score = p.score;
-  r.softId = p.softId;
-  r.size = p.size;
-  CopyField(r.name, p.name);
-  CopyField(r.downloadUrl, p.downloadUrl);
-  CopyField(r.description, p.description);
-  CopyField(r.iconPath, p.iconPath);
+  r.packageKey = p.Key();
+  r.score = p.Score();
+  r.softId = p.SoftId();
+  r.size = p.Size();
+  p.Copy(kTextName, r.name);
+  p.Copy(kTextUrl, r.downloadUrl);
+  p.Copy(kTextDescription, r.description);
+  p.Copy(kTextIcon, r.iconPath);
 }
 
 // The query's window over total matches: first index and number of records.
@@ -114,8 +172,8 @@ int View::StateOf(int package) const {
   int program = programOfPackage[package];
   if (program < 0) return kSoftNotInstalled;
   const std::wstring& installedVersion = installed->Programs()[program].version;
-  return CompareVersions(installedVersion, catalogue->Packages()[package].version) < 0 ? kSoftUpdatable
-                                                                                       : kSoftInstalled;
+  return CompareVersions(installedVersion, catalogue->Packages()[package].Version()) < 0 ? kSoftUpdatable
+                                                                                         : kSoftInstalled;
 }
 
 bool View::Updatable(int package) const {
@@ -124,7 +182,7 @@ bool View::Updatable(int package) const {
 
 int View::KeyOfProgram(int program) const {
   int package = packageOfProgram[program];
-  return package >= 0 ? catalogue->Packages()[package].key : installed->Programs()[program].key;
+  return package >= 0 ? catalogue->Packages()[package].Key() : installed->Programs()[program].key;
 }
 
 CompanionService& CompanionService::Get() {
@@ -164,16 +222,20 @@ int CompanionService::Init(const wchar_t* baseUrl) {
 int CompanionService::LoadFlags() const { return static_cast<int>(m_flags) & 0xFF; }
 
 bool CompanionService::LoadLocal(const std::wstring& path, const char* what) {
-  std::string json, error;
-  if (!ReadWholeFile(path, json)) return false;
-  // The snapshot of this very feed, when a start before wrote one, spares the JSON parse; the
-  // feed is let go meanwhile, and read again only when the snapshot does not match.
-  Catalogue::SourceMark mark = Catalogue::MarkOf(json);
+  // The feed is read in blocks, never whole: first for its mark, which tells whether the
+  // snapshot a start before wrote stands for this very feed (then no JSON is parsed at all);
+  // when it does not, a second time for the parse.
+  FileBlocks feed(path);
+  if (!feed.Open()) return false;
+  Catalogue::SourceMarker marker(feed.Size());
+  std::vector<char> block(kFileBlockBytes);
+  for (size_t n; (n = feed.Read(block.data(), block.size())) > 0;) marker.Add(block.data(), n);
+  std::vector<char>().swap(block);
+  if (feed.Failed()) return false;
+  Catalogue::SourceMark mark = marker.Mark();
   std::string snapshot;
-  if (FileExists(SnapshotFile())) std::string().swap(json);
   if (ReadWholeFile(SnapshotFile(), snapshot)) {
-    auto catalogue = Catalogue::FromSnapshot(snapshot, mark, m_baseUrl);
-    std::string().swap(snapshot);
+    auto catalogue = Catalogue::FromSnapshot(std::move(snapshot), mark, m_baseUrl);
     if (catalogue) {
       COMPANION_TRACE("%s feed from its snapshot: %d packages", what, static_cast<int>(catalogue->Packages().size()));
       Publish(catalogue, nullptr);
@@ -182,20 +244,29 @@ bool CompanionService::LoadLocal(const std::wstring& path, const char* what) {
     }
     COMPANION_TRACE("the snapshot %S does not match the %s feed: the feed is read anew", SnapshotFile().c_str(), what);
   }
-  if (json.empty()) {
-    if (!ReadWholeFile(path, json)) return false;
-    mark = Catalogue::MarkOf(json);
+  if (!feed.Open()) return false;
+  Catalogue::SourceMarker again(feed.Size());
+  std::string error;
+  auto catalogue = Catalogue::Parse(
+      [&](char* out, size_t n) {
+        n = feed.Read(out, n);
+        again.Add(out, n);
+        return n;
+      },
+      static_cast<size_t>(feed.Size()), m_baseUrl, &error);
+  if (feed.Failed()) {
+    COMPANION_WARN("the %s feed %S could not be read (error %lu)", what, path.c_str(), GetLastError());
+    return false;
   }
-  auto catalogue = Catalogue::Parse(json, m_baseUrl, &error);
-  std::string().swap(json);
   if (!catalogue) {
     COMPANION_WARN("the %s feed %S is unusable: %s", what, path.c_str(), error.c_str());
     return false;
   }
+  feed.Close();
   COMPANION_TRACE("%s feed: %d packages", what, static_cast<int>(catalogue->Packages().size()));
   Publish(catalogue, nullptr);
   InterlockedOr(&m_flags, kLoadFirstData);
-  WriteSnapshot(*catalogue, mark);
+  WriteSnapshot(*catalogue, again.Mark());
   return true;
 }
 
@@ -203,7 +274,10 @@ std::wstring CompanionService::SnapshotFile() const { return m_appDir + L"\\cach
 
 void CompanionService::WriteSnapshot(const Catalogue& catalogue, const Catalogue::SourceMark& source) {
   CreateDirectoryW((m_appDir + L"\\cache").c_str(), nullptr);
-  if (!WriteFileReplacing(SnapshotFile(), catalogue.Snapshot(source, m_baseUrl)))
+  // Straight from the catalogue's blocks to the file: the snapshot is never made whole in memory.
+  bool written =
+      WriteFileReplacing(SnapshotFile(), [&](const WriteFn& write) { return catalogue.WriteSnapshot(source, write); });
+  if (!written)
     COMPANION_WARN("the catalogue snapshot %S could not be written (error %lu)", SnapshotFile().c_str(),
                    GetLastError());
 }
@@ -243,19 +317,23 @@ void CompanionService::FetchIcons(const Catalogue& catalogue) {
   CreateDirectoryW(iconDir.c_str(), nullptr);
   std::set<std::wstring> done;
   int fetched = 0, failures = 0;
+  std::set<std::string_view> seen;
   for (const Package& p : catalogue.Packages()) {
-    if (p.iconPath.empty() || !done.insert(p.iconPath).second) continue;
-    const std::wstring local = m_appDir + p.iconPath;
+    if (p.Utf8(kTextIcon).empty() || !seen.insert(p.Utf8(kTextIcon)).second) continue;
+    const std::wstring iconPath = p.IconPath();
+    if (!done.insert(iconPath).second) continue;
+    const std::wstring local = m_appDir + iconPath;
     if (FileExists(local)) continue;
     if (fetched >= kMaxIconFetches || failures >= kMaxIconFailures) {
       COMPANION_WARN("icon fetching stopped after %d icons and %d failures", fetched, failures);
       return;
     }
     ++fetched;
-    HttpResult got = HttpGet(p.iconUrl, kMaxIconBytes, kIconTimeoutMs);
+    const std::wstring iconUrl = p.IconUrl();
+    HttpResult got = HttpGet(iconUrl, kMaxIconBytes, kIconTimeoutMs);
     if (!got.ok || got.body.empty()) {
       ++failures;
-      COMPANION_WARN("icon %S: %s", p.iconUrl.c_str(), got.ok ? "empty" : got.error.c_str());
+      COMPANION_WARN("icon %S: %s", iconUrl.c_str(), got.ok ? "empty" : got.error.c_str());
       continue;
     }
     failures = 0;
@@ -281,16 +359,19 @@ void CompanionService::Publish(std::shared_ptr<const Catalogue> catalogue,
   view->packageOfProgram.assign(programs.size(), -1);
   if (view->catalogue) {
     const auto& packages = view->catalogue->Packages();
-    std::unordered_map<std::wstring, std::vector<int>> bySubkey, byName;
+    // The packages keep their texts in UTF-8: the programs' are matched in the same form.
+    std::unordered_map<std::string, std::vector<int>> bySubkey, byName;
     for (size_t i = 0; i < programs.size(); ++i) {
-      bySubkey[FoldCase(programs[i].subkey)].push_back(static_cast<int>(i));
-      byName[FoldCase(programs[i].displayName)].push_back(static_cast<int>(i));
+      bySubkey[WideToUtf8(FoldCase(programs[i].subkey))].push_back(static_cast<int>(i));
+      byName[WideToUtf8(FoldCase(programs[i].displayName))].push_back(static_cast<int>(i));
     }
     view->programOfPackage.assign(packages.size(), -1);
+    std::string want;
     for (size_t p = 0; p < packages.size(); ++p) {
-      const Package& pkg = packages[p];
-      auto& index = pkg.uninstallKey.empty() ? byName : bySubkey;
-      const std::wstring& want = pkg.uninstallKey.empty() ? pkg.displayName : pkg.uninstallKey;
+      const Package pkg = packages[p];
+      std::string_view uninstallKey = pkg.Utf8(kTextUninstallKey);
+      auto& index = uninstallKey.empty() ? byName : bySubkey;
+      want = uninstallKey.empty() ? pkg.Utf8(kTextDisplayName) : uninstallKey;
       if (want.empty()) continue;
       auto it = index.find(want);
       if (it == index.end()) continue;
@@ -299,7 +380,7 @@ void CompanionService::Publish(std::shared_ptr<const Catalogue> catalogue,
         if (best < 0 || CompareVersions(programs[candidate].version, programs[best].version) > 0) best = candidate;
       view->programOfPackage[p] = best;
       int& owner = view->packageOfProgram[best];
-      if (owner < 0 || CompareVersions(pkg.version, packages[owner].version) > 0) owner = static_cast<int>(p);
+      if (owner < 0 || CompareVersions(pkg.Version(), packages[owner].Version()) > 0) owner = static_cast<int>(p);
     }
   }
   std::vector<std::pair<std::string, int>> names;
@@ -363,25 +444,27 @@ int CompanionService::QuerySoftList(const SoftQuery* query, SoftQueryResult* out
   if (!view->catalogue) return 0;
   const Catalogue& cat = *view->catalogue;
   std::vector<int> own;
-  const std::vector<int>* matches = &own;
+  Span<int> matches;
   switch (query->mode) {
     case kQueryUpdates:
-      matches = &cat.Sorted(*cat.FindCategory(0), query->sort);
+      matches = cat.Sorted(*cat.FindCategory(0), query->sort);
       break;
     case kQueryByCategory: {
       const Category* c = cat.FindCategory(query->id);
-      if (c) matches = &cat.Sorted(*c, query->sort);
+      if (c) matches = cat.Sorted(*c, query->sort);
       break;
     }
     case kQueryByKeyword: {
       std::wstring keyword(query->keyword, wcsnlen(query->keyword, std::size(query->keyword) - 1));
       size_t b = keyword.find_first_not_of(L" \t\u3000"), e = keyword.find_last_not_of(L" \t\u3000");
       own = b == std::wstring::npos ? std::vector<int>() : cat.Search(keyword.substr(b, e - b + 1));
+      matches = Span<int>(own);
       break;
     }
     case kQueryBySoftId: {
       int p = cat.FindBySoftId(query->id);
       if (p >= 0) own.push_back(p);
+      matches = Span<int>(own);
       break;
     }
     default:
@@ -391,15 +474,15 @@ int CompanionService::QuerySoftList(const SoftQuery* query, SoftQueryResult* out
   int list = query->mode == kQueryUpdates ? kListUpdates : query->list;
   if (list == kListUpdates || list == kListInstalled) {
     std::vector<int> kept;
-    for (int p : *matches)
+    for (int p : matches)
       if (list == kListUpdates ? view->Updatable(p) : view->programOfPackage[p] >= 0) kept.push_back(p);
     own.swap(kept);
-    matches = &own;
+    matches = Span<int>(own);
   }
   size_t first, count;
-  Window(*query, matches->size(), kMaxQueryRecords, first, count);
-  out->total = static_cast<int32_t>(matches->size());
-  for (size_t i = 0; i < count; ++i) FillSoft(out->records[i], cat.Packages()[(*matches)[first + i]]);
+  Window(*query, matches.size(), kMaxQueryRecords, first, count);
+  out->total = static_cast<int32_t>(matches.size());
+  for (size_t i = 0; i < count; ++i) FillSoft(out->records[i], cat.Packages()[matches[first + i]]);
   out->count = static_cast<int32_t>(count);
   return 1;
 }
@@ -416,11 +499,11 @@ int CompanionService::QueryUpdateList(const SoftQuery* query, SoftUpdateResult* 
   size_t first, count;
   Window(*query, updates.size(), kMaxQueryRecords, first, count);
   for (size_t i = 0; i < count; ++i) {
-    const Package& p = cat.Packages()[updates[first + i]];
+    const Package p = cat.Packages()[updates[first + i]];
     SoftUpdateRecord& r = out->records[i];
     FillSoft(r.soft, p);
-    r.soft.flags = p.beta ? kUpdateFlagBeta : 0;
-    CopyField(r.whatsNew, p.whatsNew);
+    r.soft.flags = p.Beta() ? kUpdateFlagBeta : 0;
+    p.Copy(kTextWhatsNew, r.whatsNew);
   }
   out->count = static_cast<int32_t>(count);
   return 1;
@@ -439,7 +522,7 @@ std::wstring CompanionService::InstalledIcon(const View& view, int program) {
     if (SaveProgramIcon(p.displayIcon, m_appDir + name)) return name;
   }
   int package = view.packageOfProgram[program];
-  return package >= 0 ? view.catalogue->Packages()[package].iconPath : L"";
+  return package >= 0 ? view.catalogue->Packages()[package].IconPath() : L"";
 }
 
 int CompanionService::QueryInstalledList(const SoftQuery* query, InstalledListResult* out) {
@@ -477,12 +560,13 @@ int CompanionService::QueryInstalledList(const SoftQuery* query, InstalledListRe
     CopyField(r.iconPath, icon);
     r.size = p.sizeBytes;
     if (package >= 0) {
-      const Package& pkg = view->catalogue->Packages()[package];
+      const Package pkg = view->catalogue->Packages()[package];
       r.flags |= kInstalledInCatalogue;
       if (view->StateOf(package) == kSoftUpdatable) r.flags |= kInstalledHasUpdate;
-      r.score = pkg.score;
-      if (r.size == 0) r.size = pkg.size;
-      CopyField(r.secondIconPath, pkg.iconPath.empty() ? icon : pkg.iconPath);
+      r.score = pkg.Score();
+      if (r.size == 0) r.size = pkg.Size();
+      const std::wstring packageIcon = pkg.IconPath();
+      CopyField(r.secondIconPath, packageIcon.empty() ? icon : packageIcon);
     } else {
       CopyField(r.secondIconPath, icon);
     }
@@ -552,11 +636,12 @@ int CompanionService::RunInstaller(const wchar_t* path, CompanionDoneCallback do
     ShowWarning(L"无法启动程序：\n" + file);
     return 0;
   }
-  const Package& pkg = view->catalogue->Packages()[package];
+  const Package pkg = view->catalogue->Packages()[package];
   std::wstring cmd = L"\"" + full + L"\"";
-  if (!pkg.silentArgs.empty()) cmd += L" " + pkg.silentArgs;
+  const std::wstring silentArgs = pkg.SilentArgs();
+  if (!silentArgs.empty()) cmd += L" " + silentArgs;
   std::wstring dir = full.substr(0, full.find_last_of(L"\\/") == std::wstring::npos ? 0 : full.find_last_of(L"\\/"));
-  COMPANION_TRACE("installing %S (package %d)", full.c_str(), pkg.softId);
+  COMPANION_TRACE("installing %S (package %d)", full.c_str(), pkg.SoftId());
   bool started = Runner::Get().Start(full, cmd, dir, held, [this, done](int code) {
     Current(true);
     if (done) done(code);
@@ -613,10 +698,11 @@ int CompanionService::LaunchSoft(int key, int keyKind) {
   }
   const InstalledProgram& p = view->installed->Programs()[program];
   std::wstring exe;
-  if (package >= 0 && !view->catalogue->Packages()[package].launch.empty() && !p.installLocation.empty()) {
+  const std::wstring launch = package >= 0 ? view->catalogue->Packages()[package].Launch() : L"";
+  if (!launch.empty() && !p.installLocation.empty()) {
     std::wstring folder = p.installLocation;
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    exe = folder + L"\\" + view->catalogue->Packages()[package].launch;
+    exe = folder + L"\\" + launch;
   }
   if (exe.empty() || !FileExists(exe)) exe = ExecutableOfIcon(p.displayIcon);
   if (exe.empty() || !FileExists(exe)) {

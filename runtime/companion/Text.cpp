@@ -77,4 +77,56 @@ void CopyField(wchar_t* field, size_t room, std::wstring_view text) {
   field[n] = L'\0';
 }
 
+void CopyUtf8Field(wchar_t* field, size_t room, std::wstring_view prefix, std::string_view text) {
+  if (room == 0) return;
+  const size_t last = room - 1;
+  size_t n = 0;
+  auto put = [&](unsigned cp) {
+    size_t units = cp >= 0x10000 ? 2 : 1;
+    if (n + units > last) return false;
+    if (units == 2) {
+      field[n++] = static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+      field[n++] = static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      field[n++] = static_cast<wchar_t>(cp);
+    }
+    return true;
+  };
+  bool room_left = true;
+  for (size_t i = 0; i < prefix.size() && room_left; ++i) {
+    wchar_t c = prefix[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < prefix.size()) {
+      if (n + 2 > last) break;
+      field[n++] = c;
+      field[n++] = prefix[++i];
+    } else {
+      room_left = put(c);
+    }
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = p + text.size();
+  while (room_left && p < end) {
+    unsigned c = *p;
+    int count = c < 0x80                   ? 1
+                : (c >= 0xC2 && c <= 0xDF) ? 2
+                : (c >= 0xE0 && c <= 0xEF) ? 3
+                : (c >= 0xF0 && c <= 0xF4) ? 4
+                                           : 0;
+    unsigned cp = count <= 1 ? c : c & (0x7F >> count);
+    bool valid = count > 0 && end - p >= count;
+    for (int k = 1; valid && k < count; ++k) {
+      if ((p[k] & 0xC0) != 0x80) valid = false;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    // What is not UTF-8 shows as the replacement character, a byte at a time.
+    if (!valid) {
+      cp = 0xFFFD;
+      count = 1;
+    }
+    room_left = put(cp);
+    p += count;
+  }
+  field[n] = L'\0';
+}
+
 }  // namespace companion

@@ -25,5 +25,8 @@ template <size_t N>
 void CopyField(wchar_t (&field)[N], std::wstring_view text) {
   CopyField(field, N, text);
 }
+// Copies prefix and then text, decoded from UTF-8, into a zero-filled field, cut as CopyField
+// cuts.
+void CopyUtf8Field(wchar_t* field, size_t room, std::wstring_view prefix, std::string_view text);
 
 }  // namespace companion

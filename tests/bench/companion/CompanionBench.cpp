@@ -28,10 +28,21 @@ std::wstring Folder() {
   return s.substr(0, s.find_last_of(L"\\/"));
 }
 
-std::string MakeFeed(int packages, int categories) {
+// Writes the synthetic feed to path a part at a time (the benchmark's own memory stays small, so
+// that the peak working set it prints is the library's); answers its size in bytes.
+size_t WriteFeed(const std::wstring& path, int packages, int categories) {
   const char* words[] = {"播放", "下载", "清理", "办公", "看图", "聊天", "编程", "游戏", "杀毒", "输入法"};
   const char* kinds[] = {"助手", "大师", "Pro", "Lite", "工具", "管家"};
-  std::string out = "{\"format\":1,\"categories\":[";
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  size_t total = 0;
+  std::string out;
+  auto flush = [&] {
+    DWORD wrote = 0;
+    WriteFile(f, out.data(), static_cast<DWORD>(out.size()), &wrote, nullptr);
+    total += out.size();
+    out.clear();
+  };
+  out = "{\"format\":1,\"categories\":[";
   for (int c = 1; c <= categories; ++c)
     out += (c > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(c) + ",\"name\":\"分类" + std::to_string(c) +
            "\"}";
@@ -52,8 +63,12 @@ std::string MakeFeed(int packages, int categories) {
         1 + static_cast<int>(next() % categories), static_cast<int>(next() % 10), static_cast<int>(next() % 100),
         static_cast<int>(10 + next() % 17), static_cast<int>(1 + next() % 12), static_cast<int>(1 + next() % 28), i);
     out += buf;
+    if (out.size() > 60000) flush();
   }
-  return out + "]}";
+  out += "]}";
+  flush();
+  CloseHandle(f);
+  return total;
 }
 
 template <typename F>
@@ -77,15 +92,14 @@ int wmain(int argc, wchar_t** argv) {
   DeleteFileW((dir + L"\\cache\\catalogue.json").c_str());
   if (!fromSnapshot) DeleteFileW((dir + L"\\cache\\catalogue.snapshot").c_str());
   auto t0 = Clock::now();
-  std::string feed = MakeFeed(kPackages, kCategories);
-  HANDLE f = CreateFileW((dir + L"\\catalogue.json").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD wrote = 0;
-  WriteFile(f, feed.data(), static_cast<DWORD>(feed.size()), &wrote, nullptr);
-  CloseHandle(f);
-  printf("feed: %d packages, %.1f MB, generated in %.0f ms\n", kPackages, feed.size() / 1048576.0,
-         Ms(Clock::now() - t0));
-  std::string().swap(feed);  // the peak working set below is the library's, not the generator's
-
+  size_t feedBytes = WriteFeed(dir + L"\\catalogue.json", kPackages, kCategories);
+  printf("feed: %d packages, %.1f MB, generated in %.0f ms\n", kPackages, feedBytes / 1048576.0, Ms(Clock::now() - t0));
+  // The library's log lines (a feed it refuses, a snapshot it ignores) in companion_bench.log.
+  if (HMODULE log = LoadLibraryW((dir + L"\\OrvLog.dll").c_str())) {
+    auto init = reinterpret_cast<int(__cdecl*)(const char*, const char*, int)>(
+        reinterpret_cast<void*>(GetProcAddress(log, "InitLog")));
+    if (init) init("companion_bench.log", "companion_bench", 4 << 20);
+  }
   const CompanionLibrary& lib = CompanionLibrary::Get();
   if (!lib.IsLoaded()) {
     printf("Vandrel_Fun.dll not found beside the benchmark\n");

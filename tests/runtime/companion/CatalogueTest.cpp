@@ -59,7 +59,7 @@ TEST(CatalogueFeed, PackagesThatDoNotFitTheRecordsAreLeftOutNotCut) {
                       Pkg(5, 15, "desc", "\"description\":\"" + std::string(1024, 'd') + "\"")));
   ASSERT_TRUE(c);
   EXPECT_GE(c->FindBySoftId(11), 0);
-  EXPECT_EQ(c->Packages()[c->FindBySoftId(11)].downloadUrl.size(), 127u);
+  EXPECT_EQ(c->Packages()[c->FindBySoftId(11)].DownloadUrl().size(), 127u);
   EXPECT_LT(c->FindBySoftId(12), 0);
   EXPECT_LT(c->FindBySoftId(13), 0);
   EXPECT_GE(c->FindBySoftId(14), 0);
@@ -75,11 +75,11 @@ TEST(CatalogueFeed, BadPackagesAreLeftOutAndTheRestKept) {
                       Pkg(11, 31, "last", R"("match":{"uninstallKey":"Vendor.App"},"categories":[1,2])")));
   ASSERT_TRUE(c);
   ASSERT_EQ(c->Packages().size(), 2u);
-  EXPECT_EQ(c->Packages()[0].softId, 21);
+  EXPECT_EQ(c->Packages()[0].SoftId(), 21);
   const Package& last = c->Packages()[1];
-  EXPECT_EQ(last.softId, 31);
-  EXPECT_EQ(last.uninstallKey, L"vendor.app");
-  EXPECT_EQ(last.categories, (std::vector<int>{1, 2}));
+  EXPECT_EQ(last.SoftId(), 31);
+  EXPECT_EQ(last.UninstallKey(), L"vendor.app");
+  EXPECT_EQ(last.Categories(), (std::vector<int>{1, 2}));
   EXPECT_EQ(c->Categories().size(), 2u);
 }
 
@@ -89,13 +89,13 @@ TEST(CatalogueFeed, UrlsAndIconsAreResolvedAgainstTheSite) {
                       Pkg(3, 33, "odd icon name", R"("icon":"icons/a b.png")")));
   ASSERT_TRUE(c);
   const Package& rel = c->Packages()[c->FindBySoftId(31)];
-  EXPECT_EQ(rel.downloadUrl, L"http://127.0.0.1:18790/packages/a.exe");
-  EXPECT_EQ(rel.iconPath, L"\\icons\\31.png");
-  EXPECT_EQ(rel.iconUrl, L"http://127.0.0.1:18790/icons/31.png");
+  EXPECT_EQ(rel.DownloadUrl(), L"http://127.0.0.1:18790/packages/a.exe");
+  EXPECT_EQ(rel.IconPath(), L"\\icons\\31.png");
+  EXPECT_EQ(rel.IconUrl(), L"http://127.0.0.1:18790/icons/31.png");
   const Package& abs = c->Packages()[c->FindBySoftId(32)];
-  EXPECT_EQ(abs.downloadUrl, L"https://example.invalid/b.exe");
-  EXPECT_TRUE(abs.iconPath.empty());  // a path that climbs out is refused, the package kept
-  EXPECT_TRUE(c->Packages()[c->FindBySoftId(33)].iconPath.empty());
+  EXPECT_EQ(abs.DownloadUrl(), L"https://example.invalid/b.exe");
+  EXPECT_TRUE(abs.IconPath().empty());  // a path that climbs out is refused, the package kept
+  EXPECT_TRUE(c->Packages()[c->FindBySoftId(33)].IconPath().empty());
 }
 
 TEST(CatalogueSearch, NameMatchesComeFirstCaseInsensitiveChineseIncluded) {
@@ -105,7 +105,7 @@ TEST(CatalogueSearch, NameMatchesComeFirstCaseInsensitiveChineseIncluded) {
   ASSERT_TRUE(c);
   auto ids = [&](const std::wstring& k) {
     std::vector<int> out;
-    for (int i : c->Search(k)) out.push_back(c->Packages()[i].softId);
+    for (int i : c->Search(k)) out.push_back(c->Packages()[i].SoftId());
     return out;
   };
   EXPECT_EQ(ids(L"播放器"), (std::vector<int>{42, 41}));
@@ -123,7 +123,7 @@ TEST(CatalogueSorts, ScoreNameAndReleaseDate) {
   ASSERT_TRUE(c);
   auto order = [&](int sort) {
     std::vector<int> out;
-    for (int i : c->Sorted(*c->FindCategory(1), sort)) out.push_back(c->Packages()[i].softId);
+    for (int i : c->Sorted(*c->FindCategory(1), sort)) out.push_back(c->Packages()[i].SoftId());
     return out;
   };
   EXPECT_EQ(order(kSortByScore), (std::vector<int>{52, 53, 51}));
@@ -180,8 +180,8 @@ TEST(CatalogueFeed, NumbersOutOfTheIntRangeAreRefusedNotCut) {
                       Pkg(6, 46, "last")));
   ASSERT_TRUE(c);
   ASSERT_EQ(c->Packages().size(), 2u);
-  EXPECT_EQ(c->Packages()[0].softId, 41);
-  EXPECT_EQ(c->Packages()[1].softId, 46);
+  EXPECT_EQ(c->Packages()[0].SoftId(), 41);
+  EXPECT_EQ(c->Packages()[1].SoftId(), 46);
   EXPECT_LT(c->FindBySoftId(43), 0);
   EXPECT_LT(c->FindByKey(2), 0);
   auto cats = Parse(R"({"categories":[{"id":4294967297,"name":"wraps to 1"},{"id":2,"name":"影音"}],"packages":[]})");
@@ -212,7 +212,7 @@ TEST(CatalogueFeed, IconsMustBeImages) {
   for (const Case& k : cases) {
     int p = c->FindBySoftId(id++);
     ASSERT_GE(p, 0) << k.icon << ": the package stays, only its icon may go";
-    EXPECT_EQ(!c->Packages()[p].iconPath.empty(), k.kept) << k.icon;
+    EXPECT_EQ(!c->Packages()[p].IconPath().empty(), k.kept) << k.icon;
   }
 }
 
@@ -235,17 +235,18 @@ std::string SnapshotFeed() {
 // Everything a query can read of a catalogue, as one text to compare.
 std::wstring Dump(const Catalogue& c) {
   std::wstring out;
-  auto list = [&](const std::vector<int>& v) {
+  auto list = [&](const auto& v) {
     for (int i : v) out += std::to_wstring(i) + L",";
     out += L"|";
   };
   for (const Package& p : c.Packages()) {
-    out += std::to_wstring(p.key) + L" " + std::to_wstring(p.softId) + L" " + std::to_wstring(p.score) + L" " +
-           std::to_wstring(p.size) + L" " + p.name + L" " + p.downloadUrl + L" " + p.description + L" " + p.iconPath +
-           L" " + p.iconUrl + L" " + p.version + L" " + p.released + L" " + std::to_wstring(p.beta) +
-           std::to_wstring(p.hasHash) + L" " + std::to_wstring(p.sha256[0]) + L" " + p.silentArgs + L" " + p.whatsNew +
-           L" " + p.uninstallKey + L" " + p.displayName + L" " + p.launch + L"\n";
-    list(p.categories);
+    out += std::to_wstring(p.Key()) + L" " + std::to_wstring(p.SoftId()) + L" " + std::to_wstring(p.Score()) + L" " +
+           std::to_wstring(p.Size()) + L" " + p.Name() + L" " + p.DownloadUrl() + L" " + p.Description() + L" " +
+           p.IconPath() + L" " + p.IconUrl() + L" " + p.Version() + L" " + p.Released() + L" " +
+           std::to_wstring(p.Beta()) + std::to_wstring(p.HasHash()) + L" " + std::to_wstring(p.Sha256()[0]) + L" " +
+           p.SilentArgs() + L" " + p.WhatsNew() + L" " + p.UninstallKey() + L" " + p.DisplayName() + L" " + p.Launch() +
+           L"\n";
+    list(p.Categories());
   }
   for (int id : {0, 1, 2}) {
     const Category* cat = c.FindCategory(id);
@@ -273,7 +274,7 @@ TEST(CatalogueSnapshot, AnswersAsTheFeedItWasMadeFrom) {
   ASSERT_TRUE(restored);
   EXPECT_EQ(Dump(*restored), Dump(*parsed));
   EXPECT_EQ(restored->Categories().size(), 2u);
-  EXPECT_EQ(restored->FindByHash(parsed->Packages()[0].sha256), 0);
+  EXPECT_EQ(restored->FindByHash(parsed->Packages()[0].Sha256()), 0);
 
   auto empty = Parse(Feed(""));
   ASSERT_TRUE(empty);
@@ -310,4 +311,77 @@ TEST(CatalogueSnapshot, OneThatDoesNotMatchIsIgnored) {
       {"JSON, not a snapshot", json, json, kBase},
   };
   for (const Case& c : cases) EXPECT_FALSE(Catalogue::FromSnapshot(c.snapshot, c.source, c.site)) << c.what;
+}
+
+TEST(CatalogueFeed, ReadInSmallBlocksAnswersAsReadWhole) {
+  // Blocks of every size from 1 to 9 bytes: strings, escapes, multi-byte characters and numbers
+  // cut at each place.
+  const std::string json = SnapshotFeed().substr(0, SnapshotFeed().size() - 2) + "," +
+                           Pkg(4, 64, "Esc\\u00e9\\ud83d\\ude00 \\\"q\\\" \\\\ \\/ \\t",
+                               R"("description":"中文 ÉCOLE 𝄞","size":12345678901)") +
+                           "]}";
+  auto whole = Parse(json);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->Packages()[whole->FindBySoftId(64)].Name(), L"Esc\u00e9\U0001F600 \"q\" \\ / \t");
+  for (size_t block = 1; block <= 9; ++block) {
+    size_t at = 0;
+    Catalogue::SourceMarker marker(json.size());
+    std::string error;
+    auto pieces = Catalogue::Parse(
+        [&](char* out, size_t n) {
+          n = std::min({n, block, json.size() - at});
+          json.copy(out, n, at);
+          at += n;
+          marker.Add(out, n);
+          return n;
+        },
+        json.size(), kBase, &error);
+    ASSERT_TRUE(pieces) << "blocks of " << block << ": " << error;
+    EXPECT_EQ(Dump(*pieces), Dump(*whole)) << "blocks of " << block;
+    Catalogue::SourceMark mark = marker.Mark(), want = Catalogue::MarkOf(json);
+    EXPECT_EQ(mark.checksum, want.checksum) << "blocks of " << block;
+    EXPECT_EQ(mark.size, want.size);
+  }
+}
+
+TEST(CatalogueFeed, OnlyStrictJsonIsRead) {
+  const std::string ok = Pkg(1, 71, "ok");
+  struct Case {
+    const char* what;
+    std::string json;
+  } refused[] = {
+      {"text after the end", Feed(ok) + " x"},
+      {"a comma before the end", Feed(ok + ",")},
+      {"a control character in a string", Feed(Pkg(1, 71, "a\tb"))},
+      {"bytes that are not UTF-8", Feed(Pkg(1, 71,
+                                            "a\xff"
+                                            "b"))},
+      {"an overlong UTF-8 form", Feed(Pkg(1, 71, "a\xc0\xaf"))},
+      {"half a surrogate pair", Feed(Pkg(1, 71, "a\\ud83d"))},
+      {"a NUL escape", Feed(Pkg(1, 71, "a\\u0000"))},
+      {"an unknown escape", Feed(Pkg(1, 71, "a\\x41"))},
+      {"a leading zero", Feed(R"({"key":01,"id":71,"name":"x"})")},
+      {"a bare word", Feed(R"({"key":1,"id":71,"name":yes})")},
+      {"a number beyond 64 bits", Feed(R"({"key":1,"id":71,"name":"x","size":-99999999999999999999})")},
+      {"nesting too deep", Feed(Pkg(1, 71, "x", "\"extra\":" + std::string(200, '[') + std::string(200, ']')))},
+      {"a comment", "/* c */" + Feed(ok)},
+  };
+  for (const Case& c : refused) {
+    std::string error;
+    EXPECT_FALSE(Catalogue::Parse(c.json, kBase, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+  // Within the grammar, numbers of other forms are read as the records need them.
+  auto c = Parse(Feed(R"({"key":1,"id":72,"name":"x","score":7.9,"size":1e3},)"
+                      R"({"key":2,"id":73,"name":"y","score":true},)"
+                      R"({"key":3,"id":74,"name":"z","size":18446744073709551615},)"
+                      R"({"key":4,"id":75,"name":"w","extra":[{"deep":[1,2,{"a":null}]}],"id":76})") +
+                 "\r\n\t ");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Packages()[c->FindBySoftId(72)].Score(), 7);
+  EXPECT_EQ(c->Packages()[c->FindBySoftId(72)].Size(), 1000);
+  EXPECT_EQ(c->Packages()[c->FindBySoftId(73)].Score(), 1);
+  EXPECT_LT(c->FindBySoftId(74), 0);  // a size beyond the 64-bit range leaves the package out
+  EXPECT_LT(c->FindBySoftId(75), 0);  // of a member given twice, the last counts
+  EXPECT_GE(c->FindBySoftId(76), 0);
 }
