@@ -9,81 +9,29 @@
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
+#include "tests/e2e/startup/Helpers.h"
+#include "tests/e2e/startup/Places.h"
 
 using namespace e2e;
 
 namespace {
 
 constexpr DWORD kStartTimeout = 60000;
-constexpr const wchar_t* kUninstallKey =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VandrelDemo.Notepad";
+constexpr const wchar_t* kDemoKey = L"VandrelDemo.Notepad";  // its uninstall key
 constexpr const wchar_t* kFolderName = L"e2e-download-list";
 
-// Places in the main window's client area, from the skin. The page strip's tabs; the catalogue
-// page's category tabs, grid rows, action button and page buttons; the download page's own tabs
-// (110 wide), its grid under them and its "打开目录" button at "-108,5,+90,+26" of the page.
-POINT MainTab(int i) { return POINT{10 + 80 * i + 40, 49}; }
-POINT CategoryTab(int i) { return POINT{10 + 100 * i + 50, 108}; }
-constexpr int kCatalogueGridTop = 166;
-constexpr int kRowHeight = 50;
-RECT ActionButton(int row) {
-  const int top = kCatalogueGridTop + kRowHeight * row;
-  return RECT{783, top + 20, 873, top + 52};
-}
-POINT PageButton(int k) { return POINT{250 + 54 + 4 + 30 * (k - 1) + 13, 615}; }
-POINT DownloadTab(int i) { return POINT{10 + 110 * i + 55, 108}; }
-constexpr int kDownloadRowTop = 130;
+// The download page's "打开目录" button at "-108,5,+90,+26" of the page.
 constexpr POINT kOpenFolder{950 - 108 + 45, 90 + 5 + 13};
-
-bool KeyExists(const wchar_t* key) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-  RegCloseKey(h);
-  return true;
-}
-
-// Runs the demo's own silent uninstaller and waits for its uninstall key to go.
-void UninstallDemo() {
-  wchar_t command[1024] = {};
-  DWORD bytes = sizeof(command) - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CURRENT_USER, kUninstallKey, L"QuietUninstallString", RRF_RT_REG_SZ, nullptr, command,
-                   &bytes) == ERROR_SUCCESS) {
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      WaitForSingleObject(pi.hProcess, 30000);
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
-    }
-    WaitFor([] { return !KeyExists(kUninstallKey); }, 30000);
-  }
-  if (KeyExists(kUninstallKey)) RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
-}
-
-void Click(HWND main, POINT pt) {
-  ClickClientPoint(main, pt.x, pt.y);
-  Sleep(100);
-  SetCursorPos(0, 0);  // off the window, so that no hover colour covers the rows
-}
 
 size_t ToolkitLines(const AppProcess& app, const char* part) { return CountOccurrences(app.ToolkitLog(), part); }
 
 // Dark pixels of the download grid's first row in the name column, and in its last column (the
 // running tab's "正在下载...." text).
 int FirstRowName(HWND main) {
-  return CountDarkPixels(CaptureClient(main), 66, kDownloadRowTop + 4, 420, kDownloadRowTop + kRowHeight - 4);
+  return CountDarkPixels(CaptureClient(main), 66, kListTop + 4, 420, kListTop + kRowHeight - 4);
 }
 int FirstRowStatus(HWND main) {
-  return CountDarkPixels(CaptureClient(main), 760, kDownloadRowTop + 20, 860, kDownloadRowTop + kRowHeight);
-}
-// Pixels of the first row's green progress band (ARGB 0x3200FF00 over white) on a line above its texts.
-int FirstRowBand(HWND main) {
-  Capture c = CaptureClient(main);
-  int n = 0;
-  for (int x = 60; x < 900 && x < c.width; ++x)
-    if (ColourNear(c.At(x, kDownloadRowTop + 3), 0xCDFFCD, 12)) ++n;
-  return n;
+  return CountDarkPixels(CaptureClient(main), 760, kListTop + 20, 860, kListTop + kRowHeight);
 }
 
 struct FolderSearch {
@@ -114,11 +62,11 @@ HWND FindFolderWindow(const wchar_t* name) {
 class DownloadsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(KeyExists(kUninstallKey)) << "the demo is installed already; the test would not know what it did";
+    ASSERT_FALSE(UninstallKeyExists(kDemoKey)) << "the demo is installed already; the test would not know what it did";
   }
   void TearDown() override {
     if (HWND folder = FindFolderWindow(kFolderName)) PostMessageW(folder, WM_CLOSE, 0, 0);
-    UninstallDemo();
+    UninstallDemo(kDemoKey);
   }
   SiteSettingsScope m_site{VANDREL_E2E_SLOW_SITE_PORT};
 };
@@ -147,24 +95,24 @@ TEST_F(DownloadsE2E, OneKeySetupIsListedRunningThenFinishedAndItsFolderOpens) {
       << "the site's feed was not loaded";
 
   // One-key setup of the demo package in the catalogue.
-  Click(main, MainTab(1));
+  ClickAway(main, MainTab(1));
   if (tab != 0) {
-    Click(main, CategoryTab(tab));
+    ClickAway(main, CategoryTab(tab));
     std::string selected = "name=tabctrl.controls, msg=1, wParam=" + std::to_string(tab);
     ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, selected.c_str()) > 0; }, 10000)) << "category tab not selected";
   }
   for (int k : {page == 1 ? 2 : 1, page}) {
     std::string name = ", name=" + std::to_string(k) + ", msg=9";
     size_t before = ToolkitLines(app, name.c_str());
-    Click(main, PageButton(k));
+    ClickAway(main, PageButton(k));
     ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, name.c_str()) > before; }, 10000)) << "page button " << k;
   }
   const RECT action = ActionButton(row);
-  Click(main, POINT{(action.left + action.right) / 2, (action.top + action.bottom) / 2});
+  ClickAway(main, POINT{(action.left + action.right) / 2, (action.top + action.bottom) / 2});
   ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=SetupSoft, msg=1") > 0; }, 10000)) << "no one-key setup";
 
   // "下载管理": the page sees its first tab selected, "全部", which lists the download.
-  Click(main, MainTab(4));
+  ClickAway(main, MainTab(4));
   ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=tabctrl.download, msg=1, wParam=0") > 0; }, 10000))
       << "the download page's first tab was not selected";
   bool listed = WaitFor([&] { return FirstRowName(main) > 40; }, 10000);
@@ -176,11 +124,11 @@ TEST_F(DownloadsE2E, OneKeySetupIsListedRunningThenFinishedAndItsFolderOpens) {
   ASSERT_TRUE(WaitFor([&] { return CountOccurrences(app.ProgramLog(), "插入正在下载列表") > 0; }, 30000))
       << "the download was never seen running";
   ASSERT_FALSE(FileExists(downloads + L"\\演示记事本.exe")) << "the download ended before it could be watched";
-  Click(main, DownloadTab(1));
+  ClickAway(main, DownloadTab(1));
   ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=tabctrl.download, msg=1, wParam=1") > 1; }, 10000))
       << "正在下载 was not selected";
   listed = WaitFor([&] { return FirstRowName(main) > 40 && FirstRowStatus(main) > 20; }, 10000);
-  bool banded = WaitFor([&] { return FirstRowBand(main) > 0; }, 30000);
+  bool banded = WaitFor([&] { return BandPixels(CaptureClient(main), kListTop, 900) > 0; }, 30000);
   CaptureClient(main).SavePng(PicturePath(L"downloads_running"));
   EXPECT_TRUE(listed) << "正在下载 lists no running download; name " << FirstRowName(main) << ", status "
                       << FirstRowStatus(main);
@@ -189,16 +137,16 @@ TEST_F(DownloadsE2E, OneKeySetupIsListedRunningThenFinishedAndItsFolderOpens) {
   // Finished: the installer lies complete in the download folder, and "已完成" lists it.
   ASSERT_TRUE(WaitFor([&] { return FileExists(downloads + L"\\演示记事本.exe"); }, 120000))
       << "the installer was not downloaded";
-  Click(main, DownloadTab(2));
+  ClickAway(main, DownloadTab(2));
   listed = WaitFor([&] { return FirstRowName(main) > 40; }, 10000);
   CaptureClient(main).SavePng(PicturePath(L"downloads_finished"));
   EXPECT_TRUE(listed) << "已完成 lists no download; dark pixels " << FirstRowName(main);
-  Click(main, DownloadTab(1));
+  ClickAway(main, DownloadTab(1));
   EXPECT_TRUE(WaitFor([&] { return FirstRowName(main) < 5; }, 10000))
       << "the finished download is still under 正在下载; dark pixels " << FirstRowName(main);
 
   // "打开目录": the shell opens the download folder in a window of its own.
-  Click(main, kOpenFolder);
+  ClickAway(main, kOpenFolder);
   HWND shown = nullptr;
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -209,7 +157,7 @@ TEST_F(DownloadsE2E, OneKeySetupIsListedRunningThenFinishedAndItsFolderOpens) {
       << "no shell window for the download folder";
 
   // The install that the setup started ends before the program closes.
-  WaitFor([] { return KeyExists(kUninstallKey); }, 60000);
+  WaitFor([] { return UninstallKeyExists(kDemoKey); }, 60000);
   RECT rc{};
   GetClientRect(main, &rc);
   ClickClientPoint(main, rc.right - 21, 13);  // the caption's close button

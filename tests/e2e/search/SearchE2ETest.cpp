@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/startup/AppRunner.h"
+#include "tests/e2e/startup/Helpers.h"
 
 using namespace e2e;
 
@@ -16,109 +17,16 @@ namespace {
 
 constexpr DWORD kStartTimeout = 60000;
 constexpr DWORD kStepTimeout = 15000;
-constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VandrelDemo.Player";
-
-bool KeyExists(const wchar_t* key) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-  RegCloseKey(h);
-  return true;
-}
-
-std::wstring ReadRegistryText(const wchar_t* key, const wchar_t* name) {
-  wchar_t value[1024] = {};
-  DWORD bytes = sizeof(value) - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS) return L"";
-  return value;
-}
-
-// Runs the demo's own silent uninstaller and waits for its uninstall key to go.
-void Uninstall() {
-  std::wstring command = ReadRegistryText(kUninstallKey, L"QuietUninstallString");
-  if (!command.empty()) {
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      WaitForSingleObject(pi.hProcess, 30000);
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
-    }
-    WaitFor([] { return !KeyExists(kUninstallKey); }, 30000);
-  }
-  if (KeyExists(kUninstallKey)) RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
-}
-
-void TypeText(const std::wstring& text) {
-  for (wchar_t ch : text) {
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wScan = keys[1].ki.wScan = ch;
-    keys[0].ki.dwFlags = KEYEVENTF_UNICODE;
-    keys[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof(INPUT));
-  }
-}
-
-void PressEnter() {
-  INPUT keys[2] = {};
-  keys[0].type = keys[1].type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, keys, sizeof(INPUT));
-}
-
-std::wstring WindowText(HWND hwnd) {
-  wchar_t text[256] = {};
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
-  return text;
-}
-
-HWND EditWindowOf(HWND main) {
-  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t name[32] = {};
-    GetClassNameW(child, name, 32);
-    if (_wcsicmp(name, L"Edit") == 0) return child;
-  }
-  return nullptr;
-}
-
-// The row buttons of the results: boxes of a button colour in the grid's last column, found from
-// the top (one-key setup is blue, "安装" of a downloaded installer green). Each is about 90 x 32.
-constexpr DWORD kSetupBlue = 0x1E88E5;
-constexpr DWORD kInstallGreen = 0x43A047;
-std::vector<RECT> RowButtons(const Capture& c, DWORD rgb) {
-  std::vector<RECT> found;
-  const int left = c.width - 200, right = c.width - 10;
-  for (int y = 120; y < c.height - 50; ++y) {
-    int first = -1, last = -1, n = 0;
-    for (int x = left; x < right && x < c.width; ++x)
-      if (ColourNear(c.At(x, y), rgb, 40)) {
-        if (first < 0) first = x;
-        last = x;
-        ++n;
-      }
-    if (n < 30) continue;
-    if (!found.empty() && y <= found.back().bottom + 2) {
-      found.back().bottom = y;
-      continue;
-    }
-    found.push_back(RECT{first, y, last, y});
-  }
-  std::vector<RECT> buttons;
-  for (const RECT& r : found)
-    if (r.bottom - r.top >= 12) buttons.push_back(r);
-  return buttons;
-}
+constexpr const wchar_t* kDemoKey = L"VandrelDemo.Player";  // its uninstall key
 
 size_t LogCount(const AppProcess& app, const char* part) { return CountOccurrences(app.ToolkitLog(), part); }
 
 class SearchE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(KeyExists(kUninstallKey)) << "the demo is installed already; the test would not know what it did";
+    ASSERT_FALSE(UninstallKeyExists(kDemoKey)) << "the demo is installed already; the test would not know what it did";
   }
-  void TearDown() override { Uninstall(); }
+  void TearDown() override { UninstallDemo(kDemoKey); }
   SiteSettingsScope m_site{VANDREL_E2E_SITE_PORT};
 };
 
@@ -126,14 +34,7 @@ class SearchE2ETest : public ::testing::Test {
 
 TEST_F(SearchE2ETest, AChineseKeywordListsTheDemoAndItsOneKeySetupInstallsIt) {
   std::wstring folder = MakeAppCopy(L"search");
-  std::wstring downloads = folder + L"\\downloads";
-  CreateDirectoryW(downloads.c_str(), nullptr);
-  if (FILE* setting = _wfopen((folder + L"\\Setting.xml").c_str(), L"wb")) {
-    std::string xml = "<?xml version='1.0' encoding='UTF-8'?>\n<!--Setting-->\n<Root>\n  <DownLoadPath>" +
-                      ToUtf8(downloads) + "</DownLoadPath>\n</Root>\n";
-    fwrite(xml.data(), 1, xml.size(), setting);
-    fclose(setting);
-  }
+  const std::wstring downloads = SetDownloadFolder(folder, L"downloads");
   AppProcess app(folder);
   ASSERT_TRUE(app.Start());
   HWND main = app.WaitForMainWindow(kStartTimeout);
@@ -188,7 +89,7 @@ TEST_F(SearchE2ETest, AChineseKeywordListsTheDemoAndItsOneKeySetupInstallsIt) {
       },
       kStepTimeout))
       << "the row's one-key setup did not reach the search page";
-  ASSERT_TRUE(WaitFor([] { return KeyExists(kUninstallKey); }, 120000)) << "the package was not installed";
+  ASSERT_TRUE(WaitFor([] { return UninstallKeyExists(kDemoKey); }, 120000)) << "the package was not installed";
   EXPECT_TRUE(FileExists(downloads + L"\\演示播放器.exe")) << "the installer is not in the download folder";
   // The finished row keeps only its "Setup" button, in the same place.
   EXPECT_TRUE(WaitFor(

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
+#include "tests/e2e/startup/Helpers.h"
 
 using namespace e2e;
 
@@ -15,42 +16,6 @@ namespace {
 
 constexpr DWORD kStartTimeout = 60000;
 constexpr DWORD kStepTimeout = 15000;
-
-std::wstring WindowText(HWND hwnd) {
-  wchar_t text[256] = {};
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
-  return text;
-}
-
-// The native edit window of the main window (the search box's, the only one outside dialogs).
-HWND EditWindowOf(HWND main) {
-  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t name[32] = {};
-    GetClassNameW(child, name, 32);
-    if (_wcsicmp(name, L"Edit") == 0) return child;
-  }
-  return nullptr;
-}
-
-void TypeText(const std::wstring& text) {
-  for (wchar_t ch : text) {
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wScan = keys[1].ki.wScan = ch;
-    keys[0].ki.dwFlags = KEYEVENTF_UNICODE;
-    keys[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof(INPUT));
-  }
-}
-
-// Pixels of the box's text area whose colour is near rgb.
-int CountNear(const Capture& shot, const RECT& area, DWORD rgb, int tolerance) {
-  int n = 0;
-  for (int y = area.top; y < area.bottom; y++)
-    for (int x = area.left; x < area.right; x++)
-      if (ColourNear(shot.At(x, y), rgb, tolerance)) n++;
-  return n;
-}
 
 }  // namespace
 

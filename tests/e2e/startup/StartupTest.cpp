@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
+#include "tests/e2e/startup/Places.h"
 
 using namespace e2e;
 
@@ -154,31 +155,6 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcess) {
   EXPECT_EQ(app.ExitCode(), 0u);
 }
 
-namespace {
-
-// Main page strip: tab i of "tabctrl.main" (80 px wide from x 10, 82 px high from y 8).
-POINT MainTabCentre(int i) { return POINT{10 + 80 * i + 40, 8 + 41}; }
-
-int DarkPixels(const Capture& c, int left, int top, int right, int bottom) {
-  int n = 0;
-  for (int y = top; y < bottom && y < c.height; ++y)
-    for (int x = left; x < right && x < c.width; ++x) {
-      DWORD p = c.At(x, y);
-      if (((p >> 16) & 0xFF) < 0x90 && ((p >> 8) & 0xFF) < 0x90 && (p & 0xFF) < 0x90) ++n;
-    }
-  return n;
-}
-
-std::wstring ShotPath(const std::wstring& name) {
-  wchar_t cwd[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, cwd);
-  std::wstring folder = std::wstring(cwd) + L"\\e2e-shots";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder + L"\\" + name + L".png";
-}
-
-}  // namespace
-
 // Clicks through the pages with real mouse input and checks a few pixels of each: the selected
 // tab's highlight and something only that page draws.
 TEST_F(StartupTest, PagesFollowRealClicks) {
@@ -199,27 +175,27 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
   };
   const PageCheck pages[] = {
       {L"page_home", [](const Capture& c) {
-         EXPECT_GT(DarkPixels(c, 18, 98, 44, 124), 3) << "no back button on the home page";
+         EXPECT_GT(CountDarkPixels(c, 18, 98, 44, 124), 3) << "no back button on the home page";
        }},
       {L"page_treasury", [](const Capture& c) {
          EXPECT_TRUE(ColourNear(c.At(896, 100), 0xF7F9FC, 6)) << std::hex << c.At(896, 100);
-         EXPECT_GT(DarkPixels(c, 924, 96, 948, 120), 3) << "no strip arrows on the catalogue page";
-         EXPECT_GT(DarkPixels(c, 790, 134, 900, 154), 10) << "no sort box on the catalogue page";
+         EXPECT_GT(CountDarkPixels(c, 924, 96, 948, 120), 3) << "no strip arrows on the catalogue page";
+         EXPECT_GT(CountDarkPixels(c, 790, 134, 900, 154), 10) << "no sort box on the catalogue page";
        }},
       {L"page_update", [](const Capture& c) {
-         EXPECT_GT(DarkPixels(c, 26, 98, 400, 126), 20) << "no summary line on the update page";
+         EXPECT_GT(CountDarkPixels(c, 26, 98, 400, 126), 20) << "no summary line on the update page";
        }},
       {L"page_uninstall", [](const Capture& c) {
          EXPECT_TRUE(ColourNear(c.At(940, 93), 0xF7F9FC, 6)) << std::hex << c.At(940, 93);
-         EXPECT_EQ(DarkPixels(c, 790, 134, 900, 154), 0) << "the uninstall page has no sort box";
+         EXPECT_EQ(CountDarkPixels(c, 790, 134, 900, 154), 0) << "the uninstall page has no sort box";
        }},
       {L"page_download", [](const Capture& c) {
-         EXPECT_GT(DarkPixels(c, 656, 98, 734, 118), 10) << "no download list buttons";
+         EXPECT_GT(CountDarkPixels(c, 656, 98, 734, 118), 10) << "no download list buttons";
        }},
   };
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(testing::Message() << "page " << i);
-    POINT pt = MainTabCentre(i);
+    POINT pt = MainTab(i);
     ClickClientPoint(main, pt.x, pt.y);
     // Away from the strip, so that no tab shows its hover back.
     Sleep(300);
@@ -231,7 +207,7 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
         },
         10000);
     Capture c = CaptureClient(main);
-    c.SavePng(ShotPath(pages[i].shot));
+    c.SavePng(PicturePath(pages[i].shot));
     EXPECT_TRUE(selected) << "tab " << i << " shows no selection";
     for (int other = 0; other < 5; ++other) {
       if (other == i) continue;
@@ -247,7 +223,7 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
 
   // Two switches to the uninstall page rebuild its strip the same way.
   auto uninstallStrip = [&] {
-    POINT pt = MainTabCentre(3);
+    POINT pt = MainTab(3);
     ClickClientPoint(main, pt.x, pt.y);
     Sleep(300);
     SetCursorPos(0, 0);
@@ -271,7 +247,7 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
   };
   // Back on the home page (its tab selected) before each switch.
   auto showHome = [&] {
-    POINT home = MainTabCentre(0);
+    POINT home = MainTab(0);
     ClickClientPoint(main, home.x, home.y);
     SetCursorPos(0, 0);
     DWORD seen = 0;
@@ -353,7 +329,7 @@ TEST_F(StartupTest, MenuItemsOpenTheirDialogs) {
         10000))
         << "the dialog did not open; visible windows:" << ToUtf8(titles);
     EXPECT_TRUE(WaitForSettledCapture(dialog, 10000)) << "the dialog's picture did not settle";
-    CaptureClient(dialog).SavePng(ShotPath(item.row == 0 ? L"dialog_setting" : L"dialog_suggest"));
+    CaptureClient(dialog).SavePng(PicturePath(item.row == 0 ? L"dialog_setting" : L"dialog_suggest"));
     RECT drc{};
     GetClientRect(dialog, &drc);
     ClickClientPoint(dialog, drc.right - 21, 20);  // the dialog's close button
@@ -384,6 +360,6 @@ TEST_F(StartupTest, HomePageOfTheSiteShowsInTheWebView) {
         return banner > 30;
       },
       45000);
-  CaptureClient(main).SavePng(ShotPath(L"page_home_site"));
+  CaptureClient(main).SavePng(PicturePath(L"page_home_site"));
   EXPECT_TRUE(shown) << "banner pixels: " << banner;
 }

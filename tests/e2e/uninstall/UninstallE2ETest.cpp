@@ -8,71 +8,29 @@
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
+#include "tests/e2e/startup/Helpers.h"
+#include "tests/e2e/startup/Places.h"
 
 using namespace e2e;
 
 namespace {
 
 constexpr DWORD kStartTimeout = 60000;
-constexpr const wchar_t* kDemoKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VandrelDemo.Notepad";
+constexpr const wchar_t* kDemoKey = L"VandrelDemo.Notepad";  // its uninstall key
 // "办公软件", the demo's category, is the fourth of the feed: tab 4 of the strip after "全部软件".
 constexpr int kDemoCategoryTab = 4;
-
-bool DemoInstalled() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kDemoKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
-std::wstring DemoValue(const wchar_t* name) {
-  wchar_t value[1024] = {};
-  DWORD bytes = sizeof(value) - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CURRENT_USER, kDemoKey, name, RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS)
-    return L"";
-  return value;
-}
-
-// Runs a command line and waits for it; false when it cannot start or does not end in time.
-bool RunAndWait(std::wstring commandLine, DWORD timeoutMs) {
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return false;
-  bool ended = WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return ended;
-}
-
-// Leaves the prefix as it was: the demo uninstalled by its own uninstaller, else its key removed.
-void RemoveDemo() {
-  if (!DemoInstalled()) return;
-  std::wstring quiet = DemoValue(L"QuietUninstallString");
-  if (!quiet.empty() && RunAndWait(quiet, 60000)) WaitFor([] { return !DemoInstalled(); }, 30000);
-  if (DemoInstalled()) RegDeleteTreeW(HKEY_CURRENT_USER, kDemoKey);
-}
-
-// Client layout of the uninstall page: the category strip under the page strip, then the grid's
-// rows of 50 pixels.
-constexpr int kStripTop = 90;
-constexpr int kRowTop = 130;
-constexpr int kRowHeight = 50;
-POINT MainTabCentre(int i) { return POINT{10 + 80 * i + 40, 8 + 41}; }
-POINT CategoryTabCentre(int i) { return POINT{10 + 100 * i + 50, kStripTop + 18}; }
 
 // Dark pixels of the first row's name column: its name and second line.
 int FirstRowText(HWND main) {
   Capture c = CaptureClient(main);
-  return CountDarkPixels(c, 110, kRowTop + 4, 440, kRowTop + kRowHeight - 4);
+  return CountDarkPixels(c, 110, kListTop + 4, 440, kListTop + kRowHeight - 4);
 }
 
 class UninstallE2E : public ::testing::Test {
  protected:
-  void SetUp() override { m_wasInstalled = DemoInstalled(); }
+  void SetUp() override { m_wasInstalled = UninstallKeyExists(kDemoKey); }
   void TearDown() override {
-    if (!m_wasInstalled) RemoveDemo();
+    if (!m_wasInstalled) UninstallDemo(kDemoKey);
   }
   SiteSettingsScope m_site{VANDREL_E2E_SITE_PORT};
   bool m_wasInstalled = false;
@@ -97,7 +55,8 @@ TEST_F(UninstallE2E, DemoPackageIsListedAndUninstalledFromItsRow) {
   ASSERT_FALSE(m_wasInstalled) << "the demo is installed already; this test installs and removes it itself";
   ASSERT_TRUE(RunAndWait(std::wstring(L"\"") + VANDREL_E2E_DEMO_INSTALLER + L"\" /S", 120000))
       << "the demo installer did not run to its end";
-  ASSERT_TRUE(WaitFor(DemoInstalled, 30000)) << "the demo installer wrote no uninstall entry";
+  ASSERT_TRUE(WaitFor([] { return UninstallKeyExists(kDemoKey); }, 30000))
+      << "the demo installer wrote no uninstall entry";
 
   AppProcess app(MakeAppCopy(L"uninstall"));
   ASSERT_TRUE(app.Start());
@@ -111,7 +70,7 @@ TEST_F(UninstallE2E, DemoPackageIsListedAndUninstalledFromItsRow) {
 
   // "软件卸载": the strip is built again and its first tab, all installed programs, filled.
   const size_t fillsBefore = TabFills(app, 0);
-  POINT page = MainTabCentre(3);
+  POINT page = MainTab(3);
   ClickClientPoint(main, page.x, page.y);
   SetCursorPos(0, 0);
   ASSERT_TRUE(WaitFor([&] { return TabFills(app, 0) > fillsBefore; }, 10000))
@@ -121,7 +80,7 @@ TEST_F(UninstallE2E, DemoPackageIsListedAndUninstalledFromItsRow) {
   ASSERT_TRUE(listed) << "no row under 全部软件; dark pixels " << FirstRowText(main);
 
   // Its category lists it too.
-  POINT category = CategoryTabCentre(kDemoCategoryTab);
+  POINT category = CategoryTab(kDemoCategoryTab);
   ClickClientPoint(main, category.x, category.y);
   SetCursorPos(0, 0);
   ASSERT_TRUE(WaitFor([&] { return TabFills(app, kDemoCategoryTab) > 0; }, 10000)) << "the category tab was not filled";
@@ -132,17 +91,18 @@ TEST_F(UninstallE2E, DemoPackageIsListedAndUninstalledFromItsRow) {
   // The row's uninstall button, at the right end of its last cell.
   RECT rc{};
   GetClientRect(main, &rc);
-  ClickClientPoint(main, rc.right - 8 - 74, kRowTop + 36);
+  ClickClientPoint(main, rc.right - 8 - 74, kListTop + 36);
   SetCursorPos(0, 0);
   EXPECT_TRUE(WaitFor([&] { return app.ToolkitLog().find("name=UninstallSoft, msg=1") != std::string::npos; }, 10000))
       << "the button's press did not reach the page";
-  ASSERT_TRUE(WaitFor([] { return !DemoInstalled(); }, 60000)) << "the demo's uninstall entry is still there";
+  ASSERT_TRUE(WaitFor([] { return !UninstallKeyExists(kDemoKey); }, 60000))
+      << "the demo's uninstall entry is still there";
   bool gone = WaitFor([&] { return FirstRowText(main) < 5; }, 20000);
   CaptureClient(main).SavePng(PicturePath(L"uninstall_after"));
   EXPECT_TRUE(gone) << "the row is still shown; dark pixels " << FirstRowText(main);
 
   // And the first tab no longer lists it.
-  POINT all = CategoryTabCentre(0);
+  POINT all = CategoryTab(0);
   ClickClientPoint(main, all.x, all.y);
   SetCursorPos(0, 0);
   EXPECT_TRUE(WaitFor([&] { return FirstRowText(main) < 5; }, 10000))

@@ -8,73 +8,36 @@
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
+#include "tests/e2e/startup/Helpers.h"
+#include "tests/e2e/startup/Places.h"
 
 using namespace e2e;
 
 namespace {
 
 constexpr DWORD kStartTimeout = 60000;
-constexpr const wchar_t* kDemoKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VandrelDemo.Notepad";
-
-bool DemoInstalled() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kDemoKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
-std::wstring DemoValue(const wchar_t* name) {
-  wchar_t value[1024] = {};
-  DWORD bytes = sizeof(value) - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CURRENT_USER, kDemoKey, name, RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS)
-    return L"";
-  return value;
-}
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-// Runs a command line and waits for it; false when it cannot start or does not end in time.
-bool RunAndWait(std::wstring commandLine, DWORD timeoutMs) {
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return false;
-  bool ended = WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return ended;
-}
-
-// Leaves the prefix as it was: the demo uninstalled by its own uninstaller, else its key removed.
-void RemoveDemo() {
-  if (!DemoInstalled()) return;
-  std::wstring quiet = DemoValue(L"QuietUninstallString");
-  if (!quiet.empty() && RunAndWait(quiet, 60000)) WaitFor([] { return !DemoInstalled(); }, 30000);
-  if (DemoInstalled()) RegDeleteTreeW(HKEY_CURRENT_USER, kDemoKey);
-}
+constexpr const wchar_t* kDemoKey = L"VandrelDemo.Notepad";  // its uninstall key
 
 // Client layout of the update page, from the skin: the page at (10, 90), the tree 68 pixels
 // below its top, two group rows of 36 pixels (the pre-release group empty), then package rows of
 // 72; the one-key button at "125, 20, 215, 52" of the last cell, which starts after columns of
 // 110, 280, 110, 100 and 100 pixels.
-POINT MainTabCentre(int i) { return POINT{10 + 80 * i + 40, 8 + 41}; }
 constexpr int kFirstRowTop = 90 + 68 + 36 + 36;
-constexpr int kRowHeight = 72;
+constexpr int kUpdateRowHeight = 72;
 constexpr int kButtonCellLeft = 10 + 110 + 280 + 110 + 100 + 100;
 POINT OneKeyButton() { return POINT{kButtonCellLeft + (125 + 215) / 2, kFirstRowTop + (20 + 52) / 2}; }
 
 // Dark pixels of the first package row's name column: its name and second line.
 int FirstRowText(HWND main) {
   Capture c = CaptureClient(main);
-  return CountDarkPixels(c, 10 + 110, kFirstRowTop + 4, 10 + 110 + 280, kFirstRowTop + kRowHeight - 4);
+  return CountDarkPixels(c, 10 + 110, kFirstRowTop + 4, 10 + 110 + 280, kFirstRowTop + kUpdateRowHeight - 4);
 }
 
 class UpdateE2E : public ::testing::Test {
  protected:
-  void SetUp() override { m_wasInstalled = DemoInstalled(); }
+  void SetUp() override { m_wasInstalled = UninstallKeyExists(kDemoKey); }
   void TearDown() override {
-    if (!m_wasInstalled) RemoveDemo();
+    if (!m_wasInstalled) UninstallDemo(kDemoKey);
   }
   SiteSettingsScope m_site{VANDREL_E2E_SITE_PORT};
   bool m_wasInstalled = false;
@@ -86,8 +49,9 @@ TEST_F(UpdateE2E, AnOldDemoIsListedAndUpdatedFromItsRow) {
   ASSERT_FALSE(m_wasInstalled) << "the demo is installed already; this test installs and removes it itself";
   ASSERT_TRUE(RunAndWait(std::wstring(L"\"") + VANDREL_E2E_OLD_INSTALLER + L"\" /S", 120000))
       << "the old demo installer did not run to its end";
-  ASSERT_TRUE(WaitFor([] { return DemoValue(L"DisplayVersion") == L"1.0.0"; }, 30000))
-      << "the old demo wrote no uninstall entry of 1.0.0; version seen: " << Narrow(DemoValue(L"DisplayVersion"));
+  ASSERT_TRUE(WaitFor([] { return UninstallValue(kDemoKey, L"DisplayVersion") == L"1.0.0"; }, 30000))
+      << "the old demo wrote no uninstall entry of 1.0.0; version seen: "
+      << ToUtf8(UninstallValue(kDemoKey, L"DisplayVersion"));
 
   AppProcess app(MakeAppCopy(L"update"));
   ASSERT_TRUE(app.Start());
@@ -95,7 +59,7 @@ TEST_F(UpdateE2E, AnOldDemoIsListedAndUpdatedFromItsRow) {
   ASSERT_NE(main, nullptr);
   SetForegroundWindow(main);
 
-  POINT page = MainTabCentre(2);  // "软件升级"
+  POINT page = MainTab(2);  // "软件升级"
   ClickClientPoint(main, page.x, page.y);
   SetCursorPos(0, 0);
   bool listed = WaitFor([&] { return FirstRowText(main) > 40; }, 60000);
@@ -107,9 +71,10 @@ TEST_F(UpdateE2E, AnOldDemoIsListedAndUpdatedFromItsRow) {
   SetCursorPos(0, 0);
   EXPECT_TRUE(WaitFor([&] { return app.ToolkitLog().find("name=OneUpdateSoft, msg=1") != std::string::npos; }, 10000))
       << "the button's press did not reach the page";
-  const bool updated = WaitFor([] { return DemoValue(L"DisplayVersion") == L"2.1.0"; }, 180000);
+  const bool updated = WaitFor([] { return UninstallValue(kDemoKey, L"DisplayVersion") == L"2.1.0"; }, 180000);
   CaptureClient(main).SavePng(PicturePath(L"update_after"));
-  EXPECT_TRUE(updated) << "the uninstall registry shows version " << Narrow(DemoValue(L"DisplayVersion"));
+  EXPECT_TRUE(updated) << "the uninstall registry shows version "
+                       << ToUtf8(UninstallValue(kDemoKey, L"DisplayVersion"));
 
   app.Kill();
 }
