@@ -5,6 +5,7 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -61,28 +62,53 @@ bool ReadLocalFile(const std::wstring& path, FetchResult& r) {
   return true;
 }
 
+RequestCalls g_requestCalls = {InternetOpenUrlW, InternetReadFile, InternetCloseHandle};
+
 // One open request. The worker that reads it and the UI thread that may cancel it both hold
 // it, so the handle is closed exactly once, by whichever side comes first, and a table entry
 // is never found again by a handle value that the system may have handed to another request.
+// The worker makes every call on the handle under lock: a handle closed by the UI thread while
+// the worker is about to use it could meanwhile have been handed to another request.
 struct Request {
   std::mutex lock;
-  HINTERNET handle = nullptr;  // null once closed
+  std::atomic<HINTERNET> handle{nullptr};  // null once closed
+  std::atomic<bool> abandoned{false};      // its page is gone: the worker stops at its next read
   std::shared_ptr<bool> alive;
 
+  // The worker, done with it; or the UI thread when no call is under way.
   void Close() {
     std::lock_guard<std::mutex> g(lock);
-    if (handle) InternetCloseHandle(handle);
-    handle = nullptr;
+    CloseHandleOnce();
   }
-  // Reads the next piece; false once closed or on an error.
+  // UI thread: closes at once when no call is under way (true); else the worker stops after it.
+  bool Abandon() {
+    abandoned = true;
+    std::unique_lock<std::mutex> g(lock, std::try_to_lock);
+    if (!g.owns_lock()) return false;
+    CloseHandleOnce();
+    return true;
+  }
+  // Shut-down: closes even under a call, which ends a read blocked on a silent server.
+  void CloseNow() {
+    abandoned = true;
+    CloseHandleOnce();
+  }
+  // Reads the next piece; false once closed or abandoned, or on an error.
   bool Read(void* into, DWORD room, DWORD* got) {
-    HINTERNET h;
-    {
-      std::lock_guard<std::mutex> g(lock);
-      h = handle;
-    }
+    std::lock_guard<std::mutex> g(lock);
     *got = 0;
-    return h && InternetReadFile(h, into, room, got);
+    HINTERNET h = handle.load();
+    if (!h || abandoned) {
+      SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+      return false;
+    }
+    return g_requestCalls.read(h, into, room, got);
+  }
+
+ private:
+  void CloseHandleOnce() {
+    HINTERNET h = handle.exchange(nullptr);
+    if (h) g_requestCalls.close(h);
   }
 };
 
@@ -100,6 +126,14 @@ bool FinalUrlOf(HINTERNET req, std::wstring& url) {
 }
 
 }  // namespace
+
+RequestCalls SetRequestCalls(const RequestCalls& calls) {
+  RequestCalls previous = g_requestCalls;
+  g_requestCalls.open = calls.open ? calls.open : InternetOpenUrlW;
+  g_requestCalls.read = calls.read ? calls.read : InternetReadFile;
+  g_requestCalls.close = calls.close ? calls.close : InternetCloseHandle;
+  return previous;
+}
 
 bool WebOrigin(const std::wstring& url, std::wstring* origin) {
   if (origin) origin->clear();
@@ -144,8 +178,8 @@ struct FetchPool {
   std::condition_variable wake, exited;
   std::deque<std::unique_ptr<Job>> queue;
   std::deque<std::unique_ptr<Job>> finished;
-  std::vector<std::shared_ptr<Request>> active;       // open requests
-  HWND window = nullptr;                              // null once stopped
+  std::vector<std::shared_ptr<Request>> active;  // open requests
+  HWND window = nullptr;                         // null once stopped
   HINTERNET session = nullptr;
   bool stopping = false;
   bool drainPosted = false;
@@ -183,7 +217,7 @@ struct FetchPool {
     std::unique_lock<std::mutex> g(lock);
     stopping = true;
     window = nullptr;
-    for (auto& a : active) a->Close();
+    for (auto& a : active) a->CloseNow();
     active.clear();
     if (session) InternetCloseHandle(session);
     session = nullptr;
@@ -194,7 +228,8 @@ struct FetchPool {
   }
 
   // UI thread: requests whose owner is gone are dropped from the queue or closed, so that
-  // they do not hold a worker (a server that never answers, for example).
+  // they do not hold a worker (a server that never answers, for example); one in the middle
+  // of a read stops when that read returns.
   void Cancel() {
     std::lock_guard<std::mutex> g(lock);
     for (auto it = active.begin(); it != active.end();) {
@@ -202,8 +237,11 @@ struct FetchPool {
         ++it;
         continue;
       }
-      (*it)->Close();
-      it = active.erase(it);
+      // One still in a call stays in the table, for shut-down to close, until its worker is done.
+      if ((*it)->Abandon())
+        it = active.erase(it);
+      else
+        ++it;
     }
     queue.erase(std::remove_if(queue.begin(), queue.end(),
                                [](const std::unique_ptr<Job>& j) { return !j->alive || !*j->alive; }),
@@ -217,7 +255,7 @@ struct FetchPool {
       if (stopping || !session) return nullptr;
       s = session;
     }
-    HINTERNET handle = InternetOpenUrlW(s, url.c_str(), L"Accept: */*\r\n", (DWORD)-1, flags, 0);
+    HINTERNET handle = g_requestCalls.open(s, url.c_str(), L"Accept: */*\r\n", (DWORD)-1, flags, 0);
     if (!handle) return nullptr;
     auto req = std::make_shared<Request>();
     req->handle = handle;
@@ -225,6 +263,7 @@ struct FetchPool {
     std::lock_guard<std::mutex> g(lock);
     if (stopping) {
       req->Close();
+      SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
       return nullptr;
     }
     active.push_back(req);
@@ -275,17 +314,17 @@ struct FetchPool {
       // The UI thread closes the handle only through the request's own lock, and only after
       // taking it out of the table: while held here the handle is this request's.
       std::lock_guard<std::mutex> g(req->lock);
-      if (req->handle) {
+      if (HINTERNET h = req->handle.load()) {
         DWORD status = 0, len = sizeof(status);
-        HttpQueryInfoW(req->handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr);
+        HttpQueryInfoW(h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr);
         r.status = (int)status;
         wchar_t buf[2048];
         len = sizeof(buf);
-        if (HttpQueryInfoW(req->handle, HTTP_QUERY_CONTENT_TYPE, buf, &len, nullptr))
+        if (HttpQueryInfoW(h, HTTP_QUERY_CONTENT_TYPE, buf, &len, nullptr))
           r.contentType.assign(buf, len / sizeof(wchar_t));
         // An address that cannot be read whole stays the requested one, and counts as unknown:
         // the page is not trusted on the strength of where it was asked for.
-        r.finalUrlKnown = FinalUrlOf(req->handle, r.finalUrl);
+        r.finalUrlKnown = FinalUrlOf(h, r.finalUrl);
         if (!r.finalUrlKnown) r.finalUrl = job.url;
       }
     }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <windows.h>
+// clang-format off
+#include <wininet.h>
+// clang-format on
 
 #include <functional>
 #include <memory>
@@ -28,6 +31,16 @@ struct FetchResult {
 // default port dropped). False, and no origin, for URLs with user info, a backslash in the
 // authority or control characters, and for what WinINet cannot parse.
 bool WebOrigin(const std::wstring& url, std::wstring* origin);
+
+// The calls that open, read and close a request's handle: WinINet's, unless a test puts its own
+// in place (before the library starts); a null field keeps WinINet's. Returns the ones before.
+struct RequestCalls {
+  HINTERNET(WINAPI* open)
+  (HINTERNET session, LPCWSTR url, LPCWSTR headers, DWORD headersLength, DWORD flags, DWORD_PTR context) = nullptr;
+  BOOL(WINAPI* read)(HINTERNET request, LPVOID into, DWORD room, LPDWORD got) = nullptr;
+  BOOL(WINAPI* close)(HINTERNET request) = nullptr;
+};
+RequestCalls SetRequestCalls(const RequestCalls& calls);
 
 struct BoundFunction {
   std::string name;
