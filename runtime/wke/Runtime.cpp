@@ -24,8 +24,11 @@ namespace {
 constexpr UINT kDrainMessage = WM_APP + 17;
 constexpr size_t kMaxBody = 32u << 20;         // a resource larger than this fails
 constexpr ULONGLONG kRequestBudgetMs = 30000;  // a slow-dripping server fails after this
-constexpr int kWorkers = 4;                    // started with the library
+constexpr int kWorkers = 4;                    // started as requests queue up
 constexpr int kMaxWorkers = 16;                // more are started while all are stuck in slow requests
+// A worker with nothing to do leaves after this: under Wine each thread keeps about 1 MB of
+// memory resident, and a page asks for nothing once it has loaded.
+constexpr auto kWorkerIdle = std::chrono::milliseconds(1000);
 Runtime* g_runtime = nullptr;
 
 struct Job {
@@ -192,9 +195,9 @@ struct FetchPool {
       {
         std::unique_lock<std::mutex> g(lock);
         ++idle;
-        wake.wait(g, [&] { return stopping || !queue.empty(); });
+        bool work = wake.wait_for(g, kWorkerIdle, [&] { return stopping || !queue.empty(); });
         --idle;
-        if (stopping) break;
+        if (stopping || !work) break;
         job = std::move(queue.front());
         queue.pop_front();
       }
@@ -430,8 +433,6 @@ Runtime::Runtime() : m_impl(std::make_unique<Impl>()) {
   InternetSetOptionW(pool.session, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof(connectMs));
   InternetSetOptionW(pool.session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveMs, sizeof(receiveMs));
   InternetSetOptionW(pool.session, INTERNET_OPTION_SEND_TIMEOUT, &receiveMs, sizeof(receiveMs));
-  pool.running = kWorkers;
-  for (int i = 0; i < kWorkers; ++i) std::thread([p = m_impl->pool] { p->Work(); }).detach();
 }
 
 Runtime::~Runtime() {
@@ -453,9 +454,11 @@ void Runtime::Fetch(const std::wstring& url, std::shared_ptr<bool> alive, std::f
   {
     std::lock_guard<std::mutex> g(pool.lock);
     pool.queue.push_back(std::move(job));
-    // Requests of a server that never answers hold their workers until the time-outs: the
-    // others do not wait behind them.
-    if (pool.idle == 0 && pool.running < kMaxWorkers) {
+    // A worker for each request that no idle one takes, up to four; requests of a server that
+    // never answers hold their workers until the time-outs, and the others do not wait behind
+    // them.
+    const int waiting = static_cast<int>(pool.queue.size());
+    if (waiting > pool.idle && pool.running < (pool.idle == 0 ? kMaxWorkers : kWorkers)) {
       ++pool.running;
       more = true;
     }
