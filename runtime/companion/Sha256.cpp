@@ -1,46 +1,30 @@
-// SHA-256 through CNG (bcrypt).
+// SHA-256 through Poco's engine. The system's CNG would do the same, but under Wine loading
+// bcrypt.dll brings in GnuTLS and its libraries at start-up (some 1.3 MB and milliseconds of
+// every start) for a hash that is taken only when an installer is checked.
 #include "runtime/companion/Sha256.h"
 
-#include <bcrypt.h>
+#include <Poco/SHA2Engine.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace companion {
 
-namespace {
-
-struct AlgHandle {
-  BCRYPT_ALG_HANDLE h = nullptr;
-  ~AlgHandle() {
-    if (h) BCryptCloseAlgorithmProvider(h, 0);
-  }
-};
-struct HashHandle {
-  BCRYPT_HASH_HANDLE h = nullptr;
-  ~HashHandle() {
-    if (h) BCryptDestroyHash(h);
-  }
-};
-
-bool Ok(NTSTATUS s) { return s >= 0; }
-
-}  // namespace
-
 bool Sha256OfFile(HANDLE file, std::array<uint8_t, 32>& out) {
-  AlgHandle alg;
-  HashHandle hash;
-  if (!Ok(BCryptOpenAlgorithmProvider(&alg.h, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return false;
-  if (!Ok(BCryptCreateHash(alg.h, &hash.h, nullptr, 0, nullptr, 0, 0))) return false;
   LARGE_INTEGER zero = {};
   if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return false;
-  std::vector<UCHAR> buf(1 << 16);
+  Poco::SHA2Engine engine(Poco::SHA2Engine::SHA_256);
+  std::vector<unsigned char> buf(1 << 16);
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) return false;
     if (got == 0) break;
-    if (!Ok(BCryptHashData(hash.h, buf.data(), got, 0))) return false;
+    engine.update(buf.data(), got);
   }
-  return Ok(BCryptFinishHash(hash.h, out.data(), static_cast<ULONG>(out.size()), 0));
+  const Poco::DigestEngine::Digest& digest = engine.digest();
+  if (digest.size() != out.size()) return false;
+  std::copy(digest.begin(), digest.end(), out.begin());
+  return true;
 }
 
 }  // namespace companion

@@ -1,4 +1,4 @@
-// SHA-256 of an open file through the system's CNG.
+// SHA-256 of an open file.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +8,7 @@
 
 namespace companion {
 
-// Hashes the file from its start; false when the file cannot be read or CNG fails.
+// Hashes the file from its start; false when the file cannot be read.
 bool Sha256OfFile(HANDLE file, std::array<uint8_t, 32>& out);
 
 }  // namespace companion
