@@ -330,16 +330,6 @@ CDuiHandlerDuiTreasury::RowFolders CDuiHandlerDuiTreasury::ReadRowFolders() {
   return folders;
 }
 
-CString CDuiHandlerDuiTreasury::ScoreBandImage(int score) {
-  const int band = score / 10;  // toward zero: -1 to -9 are band 0
-  CString path;
-  if (band < 0 || band > 9)
-    path = L"skins\\Vandrel\\point\\91-100.png";
-  else
-    path.Format(L"skins\\Vandrel\\point\\%d-%d.png", band * 10 + 1, band * 10 + 10);
-  return path;
-}
-
 void CDuiHandlerDuiTreasury::BuildRow(CDuiGridCtrl* grid, const SoftRecord& record, int index, SetupRule rule,
                                       RowFolders& folders, RowLook look) {
   const CString name = RecordText(record.name, 680);

@@ -71,8 +71,6 @@ class CDuiHandlerDuiTreasury : public CDuiHandler {
                        RowLook look = RowLook::kCatalogue);
   // The folders a fill looks in, read once per fill.
   static RowFolders ReadRowFolders();
-  // Band image of a score times ten: "1-10.png" .. "91-100.png" by tens, any other band the last.
-  static CString ScoreBandImage(int score);
 
   int GetSortOrder() const { return m_sortOrder; }
   UINT GetProgressTimerId() const { return m_downloads.GetProgressTimerId(); }

@@ -14,6 +14,7 @@
 #include "pages/DuiHandlerMain.h"
 #include "pages/HandlerTrace.h"
 #include "pages/PageDispatch.h"
+#include "pages/RowControls.h"
 #include "platform/Companion.h"
 #include "platform/toolkit/ControlBaseFont.h"
 #include "platform/toolkit/DuiGridCtrl.h"
@@ -100,17 +101,6 @@ CDuiGridCtrl* CDuiHandlerDuiUninstall::GetCurrentGrid() {
   if (!strip) return nullptr;
   TabItem* selected = strip->GetTabItem(strip->GetSelectedIndex());
   return selected ? FindGridInPage(selected->pControl) : nullptr;
-}
-
-CString CDuiHandlerDuiUninstall::ScoreBandImage(int score) {
-  static const wchar_t* const kBands[] = {
-      L"skins\\Vandrel\\point\\1-10.png",   L"skins\\Vandrel\\point\\11-20.png", L"skins\\Vandrel\\point\\21-30.png",
-      L"skins\\Vandrel\\point\\31-40.png",  L"skins\\Vandrel\\point\\41-50.png", L"skins\\Vandrel\\point\\51-60.png",
-      L"skins\\Vandrel\\point\\61-70.png",  L"skins\\Vandrel\\point\\71-80.png", L"skins\\Vandrel\\point\\81-90.png",
-      L"skins\\Vandrel\\point\\91-100.png",
-  };
-  const int band = score / 10;  // toward zero: -1 to -9 are band 0
-  return (band >= 0 && band <= 9) ? kBands[band] : kBands[9];
 }
 
 int CDuiHandlerDuiUninstall::FillTab(int tabIndex) {

@@ -32,8 +32,6 @@ class CDuiHandlerDuiUninstall : public CDuiHandler {
   CDuiGridCtrl* GetCurrentGrid();
   // The first direct child of the page whose class answers "gridctrl"; null for a null page.
   static CDuiGridCtrl* FindGridInPage(CControlBase* page);
-  // The score band image of an integer score (times ten).
-  static CString ScoreBandImage(int score);
 
   // The operations of the dispatch table, each with the message's arguments.
   LRESULT OnTabSelected(UINT uID, CString name, UINT msg, WPARAM wParam, LPARAM lParam);

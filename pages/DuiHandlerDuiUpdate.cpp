@@ -11,7 +11,7 @@
 #include "pages/HandlerTrace.h"
 #include "pages/InstallerPath.h"
 #include "pages/PageDispatch.h"
-#include "pages/SoftDownloadItem.h"
+#include "pages/RowDownloads.h"
 #include "pages/UpdateTreeRows.h"
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
@@ -84,35 +84,16 @@ LRESULT CDuiHandlerDuiUpdate::StartDownload(UINT, CString, UINT, WPARAM, LPARAM)
   ShowRowControl(node, kUpdatePause, TRUE);
   ShowRowControl(node, kUpdateDelete, TRUE);
 
-  const CString url = node->downloadUrl;
-  char narrowUrl[MAX_PATH] = {};
-  WideToMultiByteBuf(url, narrowUrl, sizeof(narrowUrl), CP_ACP);
-  const CString fileName = BuildDownloadFileName(url, NameCellTitle(node));
-  char narrowName[MAX_PATH] = {};
-  WideToMultiByteBuf(fileName, narrowName, sizeof(narrowName), CP_ACP);
-  const std::string folder = WideToMultiByteString(ReadSettingDownLoadPath(), CP_ACP);
-
-  const int task = g_DownManager.CreateTaskA(narrowUrl, narrowName, folder.c_str());
+  const CString fileName = BuildDownloadFileName(node->downloadUrl, NameCellTitle(node));
+  const int task = CreateInstallerTask(node->downloadUrl, fileName);
   if (task == 0) {
     // Nothing would ever move in a row left downloading: it goes back to its button instead.
-    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"创建下载任务失败", url.GetString());
     ShowRowFailure(tree, node, L"下载失败");
     return 1;
   }
   tree->SetRowTaskId(task, row);
   m_runningDownloads.push_back({task, node->id});
-
-  SoftDownloadItem item;
-  item.softId = _wtoi(node->softId);
-  item.name = fileName.GetString();
-  item.taskHandle = task;
-  item.iconPath = node->iconPath;
-  item.scoreText = node->scoreText;
-  item.sizeText = node->sizeText;
-  item.description = node->description;
-  item.scoreImagePath = node->scoreImagePath;
-  item.rowId = node->id;
-  g_SoftDownloadList.push_back(item);
+  ListStartedDownload(task, fileName, node->softId, node->id, *node);
 
   if (m_progressTimerId == 0) m_progressTimerId = DuiSystem::AddTimer(kProgressInterval, L"", TRUE);
   return 1;
@@ -167,13 +148,7 @@ LRESULT CDuiHandlerDuiUpdate::OnSetupDownloaded(UINT, CString, UINT, WPARAM, LPA
   MyTreeNode* node = nullptr;
   int row = -1;
   if (!GetPressedNode(tree, node, row)) return 1;
-  const CString fileName = BuildDownloadFileName(node->downloadUrl, NameCellTitle(node));
-  CString path;
-  if (!MakeDownloadedInstallerPath(fileName, path)) {
-    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"安装程序路径超过260个字符，没有运行", fileName.GetString());
-    return 1;
-  }
-  if (LocalFileExists(path)) CompanionLibrary::Get().RunInstaller(path, 0, nullptr);
+  RunDownloadedInstaller(BuildDownloadFileName(node->downloadUrl, NameCellTitle(node)), nullptr);
   return 1;
 }
 
@@ -194,16 +169,7 @@ void CDuiHandlerDuiUpdate::OnTimer(UINT timerId, CString /*timerName*/) {
     const int percent = DownloadPercent(fraction);
     node->progressPercent = percent;
     auto* text = dynamic_cast<CControlBaseFont*>(RowControl(node, kUpdatePercent));
-    if (text) {
-      if (fraction != 0) {
-        CString title;
-        title.Format(L"%d%s", percent, L"%");
-        text->SetTitle(title);
-        text->SetHidden(FALSE);
-      } else {
-        text->SetHidden(TRUE);
-      }
-    }
+    ShowDownloadPercent(text, fraction, percent);
     if (status.state == XL_STATE_FAILED) {
       // The download manager drops the failed task; the row offers its button again.
       Warn("Vandrel", "[%s(%d)] %S %d", __FILE__, __LINE__, L"下载失败", entry->task);
@@ -216,18 +182,11 @@ void CDuiHandlerDuiUpdate::OnTimer(UINT timerId, CString /*timerName*/) {
       m_runningDownloads.erase(entry);
       node->progressPercent = 0;
       if (text) text->SetHidden(TRUE);
-      CString path;
-      const BOOL ok = MakeFinishedInstallerPath(status.fileName, path);
+      const BOOL ran = RunFinishedInstaller(status.fileName, nullptr);
       for (UpdateRowControl place : {kUpdateDelete, kUpdatePause, kUpdateResume, kUpdateOneKey})
         ShowRowControl(node, place, FALSE);
-      if (ok) {
-        ShowRowControl(node, kUpdateSetup, TRUE);
-        CompanionLibrary::Get().RunInstaller(path, 0, nullptr);
-      } else {
-        // A path that cannot be run gives the row its button back, not a "Setup" that fails.
-        Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"安装程序路径超过260个字符，没有运行", status.fileName);
-        ShowRowControl(node, kUpdateOneKey, TRUE);
-      }
+      // A path that cannot be run gives the row its button back, not a "Setup" that fails.
+      ShowRowControl(node, ran ? kUpdateSetup : kUpdateOneKey, TRUE);
       break;  // one install a tick; the others on the next ones
     }
     ++entry;

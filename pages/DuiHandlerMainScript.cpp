@@ -10,6 +10,7 @@
 #include "download/DownManager.h"
 #include "pages/DuiHandlerMain.h"
 #include "pages/InstallerPath.h"
+#include "pages/RowControls.h"
 #include "pages/ScriptBridge.h"
 #include "platform/OrvLog.h"
 #include "platform/wke.h"
@@ -68,16 +69,6 @@ bool IsPresentInstaller(const SoftDownloadItem& item) { return item.taskHandle =
 
 // A zero-terminated text of a fixed record field, whether or not the field holds a terminator.
 CString FieldText(const wchar_t* field, size_t room) { return CString(field, static_cast<int>(wcsnlen(field, room))); }
-
-CString ScoreImagePath(int score) {
-  const int band = score / 10;
-  CString path;
-  if (band < 0 || band > 9)
-    path = L"skins\\Vandrel\\point\\91-100.png";
-  else
-    path.Format(L"skins\\Vandrel\\point\\%d-%d.png", band * 10 + 1, band * 10 + 10);
-  return path;
-}
 
 // Copies text into a request field; false (field untouched) when text and terminator do not fit.
 template <size_t N>
@@ -241,7 +232,7 @@ void CDuiHandlerMain::StartWebDownload(SoftDownloadItem item) {
   item.sizeText.Format(L"%.1f MB", static_cast<double>(record.size) / 1024.0 / 1024.0);
   item.scoreText.Format(L"%.1f 分", record.score / 10.0);
   item.description = FieldText(record.description, _countof(record.description));
-  item.scoreImagePath = ScoreImagePath(record.score);
+  item.scoreImagePath = ScoreBandImage(record.score);
 
   EnterCriticalSection(&m_csList);
   const XlTaskHandle task = g_calls->createTask(request.get());

@@ -84,22 +84,6 @@ CString UpdateScoreText(int score) {
   return text;
 }
 
-CString UpdateScoreImage(int score) {
-  static const wchar_t* const bands[] = {
-      L"1-10", L"11-20", L"21-30", L"31-40", L"41-50", L"51-60", L"61-70", L"71-80", L"81-90", L"91-100",
-  };
-  const int band = score / 10;
-  CString path;
-  path.Format(L"skins\\Vandrel\\point\\%s.png", band >= 0 && band <= 9 ? bands[band] : bands[9]);
-  return path;
-}
-
-int DownloadPercent(double fraction) {
-  if (!(fraction > 0)) return 0;  // also a fraction that is not a number
-  if (fraction >= 1) return 100;
-  return static_cast<int>(fraction * 100.0);
-}
-
 void CDuiHandlerMain::FillUpdateTree(CDlgBase* dlg) {
   auto* tree = dynamic_cast<CDuiMyTreeCtrl*>(dlg ? dlg->FindControl(L"treectrl_update") : nullptr);
   if (!tree) return;
@@ -152,7 +136,7 @@ void CDuiHandlerMain::FillUpdateTree(CDlgBase* dlg) {
     tree->SetNodeDescription(description, row);
     tree->SetNodeSoftId(softId, row);
     tree->SetRowValue(record.packageKey, row);
-    tree->SetNodeScoreImage(UpdateScoreImage(record.score), row);
+    tree->SetNodeScoreImage(ScoreBandImage(record.score), row);
 
     if (CControlBase* label = CreateWhatsNewLabel(FieldText(update.whatsNew)))
       tree->SetSubItemControl(handle, kUpdateWhatsNewCell, label);

@@ -17,3 +17,13 @@ CControlBase* CreateRowControl(const wchar_t* tag, const wchar_t* name, const wc
   if (mouseDown) control->EnableEventNotify(L"mouseldown");
   return control;
 }
+
+CString ScoreBandImage(int score) {
+  const int band = score / 10;  // toward zero: -1 to -9 are band 0
+  CString path;
+  if (band < 0 || band > 9)
+    path = L"skins\\Vandrel\\point\\91-100.png";
+  else
+    path.Format(L"skins\\Vandrel\\point\\%d-%d.png", band * 10 + 1, band * 10 + 10);
+  return path;
+}

@@ -8,3 +8,6 @@
 // reporting when asked. Null when the toolkit cannot make the tag.
 CControlBase* CreateRowControl(const wchar_t* tag, const wchar_t* name, const wchar_t* pos, const wchar_t* image,
                                BOOL hidden, BOOL mouseDown);
+// The score's band image of a score times ten: "1-10.png" up to "91-100.png" by tens, under
+// skins\Vandrel\point; a band out of 0..9 (a score under -9 or over 99) takes the last.
+CString ScoreBandImage(int score);

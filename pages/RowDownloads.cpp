@@ -4,7 +4,6 @@
 #include "controls/GridRowFields.h"
 #include "download/DownManager.h"
 #include "pages/InstallerPath.h"
-#include "pages/SoftDownloadItem.h"
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
 #include "platform/toolkit/DuiGridCtrl.h"
@@ -41,6 +40,52 @@ CString RowFileName(const PressedRow& pressed) {
 }
 
 }  // namespace
+
+int DownloadPercent(double fraction) {
+  if (!(fraction > 0)) return 0;  // also a fraction that is not a number
+  if (fraction >= 1) return 100;
+  return static_cast<int>(fraction * 100.0);
+}
+
+void ShowDownloadPercent(CControlBaseFont* text, double fraction, int percent) {
+  if (!text) return;
+  if (fraction != 0) {
+    CString title;
+    title.Format(L"%d%s", percent, L"%");
+    text->SetTitle(title);
+  }
+  text->SetHidden(fraction == 0);
+}
+
+int CreateInstallerTask(const CString& url, const CString& fileName) {
+  char narrowUrl[MAX_PATH] = {};
+  WideToMultiByteBuf(url, narrowUrl, sizeof(narrowUrl), CP_ACP);
+  char narrowName[MAX_PATH] = {};
+  WideToMultiByteBuf(fileName, narrowName, sizeof(narrowName), CP_ACP);
+  const std::string folder = WideToMultiByteString(ReadSettingDownLoadPath(), CP_ACP);
+  const int task = g_DownManager.CreateTaskA(narrowUrl, narrowName, folder.c_str());
+  if (task == 0) Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"创建下载任务失败", url.GetString());
+  return task;
+}
+
+void RunDownloadedInstaller(const CString& fileName, CompanionDoneCallback done) {
+  CString path;
+  if (!MakeDownloadedInstallerPath(fileName, path)) {
+    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, kPathTooLong, fileName.GetString());
+    return;
+  }
+  if (LocalFileExists(path)) CompanionLibrary::Get().RunInstaller(path, 0, done);
+}
+
+BOOL RunFinishedInstaller(const wchar_t* engineFileName, CompanionDoneCallback done) {
+  CString path;
+  if (!MakeFinishedInstallerPath(engineFileName, path)) {
+    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, kPathTooLong, engineFileName);
+    return FALSE;
+  }
+  CompanionLibrary::Get().RunInstaller(path, 0, done);
+  return TRUE;
+}
 
 BOOL RowDownloads::OnRowButton(const CString& name, UINT msg, const std::function<CDuiGridCtrl*()>& gridOf) {
   if (msg != MSG_BUTTON_DOWN) return FALSE;
@@ -89,37 +134,16 @@ void RowDownloads::Start(CDuiGridCtrl* gridCtrl) {
     ShowRowControl(grid, index, kRowPause, TRUE);
     ShowRowControl(grid, index, kRowDelete, TRUE);
   }
-  const CString url = fields->downloadUrl;
-  char narrowUrl[MAX_PATH] = {};
-  WideToMultiByteBuf(url, narrowUrl, sizeof(narrowUrl), CP_ACP);
   const CString fileName = RowFileName(pressed);
-  char narrowName[MAX_PATH] = {};
-  WideToMultiByteBuf(fileName, narrowName, sizeof(narrowName), CP_ACP);
-  const std::string folder = WideToMultiByteString(ReadSettingDownLoadPath(), CP_ACP);
-
-  const int task = g_DownManager.CreateTaskA(narrowUrl, narrowName, folder.c_str());
+  const int task = CreateInstallerTask(fields->downloadUrl, fileName);
   if (task == 0) {
     // Nothing would ever move in a row left downloading: it goes back to its button instead.
-    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, L"创建下载任务失败", url.GetString());
     ShowRowFailure(grid, index, L"下载失败");
     return;
   }
   grid->SetRowTaskId(task, index);
-  const int softId = _wtoi(fields->softIdText);
-  m_running.push_back({task, row->strId, softId});
-
-  // The download page lists it from here on.
-  SoftDownloadItem item;
-  item.softId = softId;
-  item.name = fileName.GetString();
-  item.taskHandle = task;
-  item.iconPath = fields->iconPath;
-  item.scoreText = fields->scoreText;
-  item.sizeText = fields->sizeText;
-  item.description = fields->description;
-  item.scoreImagePath = fields->scoreImagePath;
-  item.rowId = row->strId;
-  g_SoftDownloadList.push_back(item);
+  m_running.push_back({task, row->strId, _wtoi(fields->softIdText)});
+  ListStartedDownload(task, fileName, fields->softIdText, row->strId, *fields);
 
   if (m_progressTimerId == 0) m_progressTimerId = DuiSystem::AddTimer(kProgressInterval, L"", TRUE);
 }
@@ -160,24 +184,7 @@ void RowDownloads::Open(CDuiGridCtrl* grid) {
 
 void RowDownloads::SetupDownloaded(CDuiGridCtrl* grid) {
   PressedRow pressed;
-  if (!GetPressedRow(grid, pressed)) return;
-  const CString fileName = RowFileName(pressed);
-  CString path;
-  if (!MakeDownloadedInstallerPath(fileName, path)) {
-    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, kPathTooLong, fileName.GetString());
-    return;
-  }
-  if (LocalFileExists(path)) CompanionLibrary::Get().RunInstaller(path, 0, m_installDone);
-}
-
-BOOL RowDownloads::InstallFinished(const wchar_t* engineFileName) {
-  CString path;
-  if (!MakeFinishedInstallerPath(engineFileName, path)) {
-    Warn("Vandrel", "[%s(%d)] %S %S", __FILE__, __LINE__, kPathTooLong, engineFileName);
-    return FALSE;
-  }
-  CompanionLibrary::Get().RunInstaller(path, 0, m_installDone);
-  return TRUE;
+  if (GetPressedRow(grid, pressed)) RunDownloadedInstaller(RowFileName(pressed), m_installDone);
 }
 
 void RowDownloads::Poll(CDuiGridCtrl* grid) {
@@ -193,19 +200,10 @@ void RowDownloads::Poll(CDuiGridCtrl* grid) {
       continue;
     }
     const double fraction = status.progress;
-    int percent = static_cast<int>(fraction * 100.0);
-    if (percent > 100) percent = 100;
-    if (percent < 0) percent = 0;
+    const int percent = DownloadPercent(fraction);
     fields->progressPercent = percent;
     auto* text = dynamic_cast<CControlBaseFont*>(GetRowControl(grid, index, kRowPercent));
-    if (text) {
-      if (fraction != 0) {
-        CString title;
-        title.Format(L"%d%s", percent, L"%");
-        text->SetTitle(title);
-      }
-      text->SetHidden(fraction == 0);
-    }
+    ShowDownloadPercent(text, fraction, percent);
     if (status.state == XL_STATE_FAILED) {
       // The download manager drops the failed task; the row offers its button again.
       Warn("Vandrel", "[%s(%d)] %S %d", __FILE__, __LINE__, L"下载失败", entry->task);
@@ -218,7 +216,7 @@ void RowDownloads::Poll(CDuiGridCtrl* grid) {
       m_running.erase(entry);
       fields->progressPercent = 0;
       if (text) text->SetHidden(TRUE);
-      const BOOL ran = InstallFinished(status.fileName);
+      const BOOL ran = RunFinishedInstaller(status.fileName, m_installDone);
       if (GetRowControl(grid, index, kRowDelete)) {
         for (TreasuryRowControl place : {kRowDelete, kRowPause, kRowResume, kRowAction})
           ShowRowControl(grid, index, place, FALSE);

@@ -8,9 +8,45 @@
 #include <functional>
 #include <list>
 
+#include "pages/SoftDownloadItem.h"
+#include "platform/Companion.h"
 #include "platform/toolkit/DuiSystem.h"
 
+class CControlBaseFont;
 class CDuiGridCtrl;
+
+// ---- the steps that every page's download buttons take alike (the update page's tree rows too)
+
+// The percent of a download's fraction (0 to 1): truncated toward zero, kept within 0..100.
+int DownloadPercent(double fraction);
+// A row's percentage text: "<percent>%" shown once anything has arrived, hidden before.
+void ShowDownloadPercent(CControlBaseFont* text, double fraction, int percent);
+// A download task of the installer at url, saved as fileName in the download folder of
+// Setting.xml; 0, and a warning, when the download manager refuses it.
+int CreateInstallerTask(const CString& url, const CString& fileName);
+// The started download on the download page's list from here on: the row's software id, its
+// "id_%d_%d" and its texts and images (any row with the fields of GridRowFields' names).
+template <class Row>
+void ListStartedDownload(int task, const CString& fileName, const CString& softIdText, const CString& rowId,
+                         const Row& row) {
+  SoftDownloadItem item;
+  item.softId = _wtoi(softIdText);
+  item.name = fileName.GetString();
+  item.taskHandle = task;
+  item.iconPath = row.iconPath;
+  item.scoreText = row.scoreText;
+  item.sizeText = row.sizeText;
+  item.description = row.description;
+  item.scoreImagePath = row.scoreImagePath;
+  item.rowId = rowId;
+  g_SoftDownloadList.push_back(item);
+}
+// Runs the installer of that file name already in the download folder, when it is there; a
+// warning when its path does not fit. done: the companion library's completion callback, or null.
+void RunDownloadedInstaller(const CString& fileName, CompanionDoneCallback done);
+// Runs the installer that a finished download left; FALSE, and a warning, when its path does not
+// fit.
+BOOL RunFinishedInstaller(const wchar_t* engineFileName, CompanionDoneCallback done);
 
 // One download started on a page and not yet seen finished.
 struct RunningDownload {
@@ -42,10 +78,9 @@ enum TreasuryRowControl : int {
 
 class RowDownloads {
  public:
-  // The companion library's completion callback for the installs started here; may be null.
-  using InstallDone = int(__cdecl*)(int);
-
-  explicit RowDownloads(InstallDone installDone) : m_installDone(installDone) {}
+  // installDone: the companion library's completion callback of the installs started here; may be
+  // null.
+  explicit RowDownloads(CompanionDoneCallback installDone) : m_installDone(installDone) {}
 
   // The row buttons' presses (MSG_BUTTON_DOWN): "SetupSoft" and "UpdateSoft" start, "PauseUpdate"
   // pauses, "StartUpdate" resumes, "DelUpdate" deletes, "OpenSoft" opens, "Setup" installs. TRUE
@@ -83,10 +118,7 @@ class RowDownloads {
   static void ShowRowFailure(CDuiGridCtrl* grid, int row, const wchar_t* note);
 
  private:
-  // Runs the finished download's installer; FALSE (and a warning) when its path does not fit.
-  BOOL InstallFinished(const wchar_t* engineFileName);
-
-  InstallDone m_installDone = nullptr;
+  CompanionDoneCallback m_installDone = nullptr;
   UINT m_progressTimerId = 0;  // the 200 ms progress poll; 0 until the first download starts
   std::list<RunningDownload> m_running;
 };

@@ -33,7 +33,3 @@ constexpr int kMaxUpdateRows = 50;
 CString UpdateSizeText(int64_t bytes);
 // "%.1f 分" of the score times ten.
 CString UpdateScoreText(int score);
-// The score's band image, 1-10 up to 91-100; any band out of 0..9 takes 91-100.
-CString UpdateScoreImage(int score);
-// The percent of a download's fraction (0 to 1): truncated toward zero, kept within 0..100.
-int DownloadPercent(double fraction);

@@ -13,6 +13,7 @@
 #include "controls/ControlClassRegistration.h"
 #include "controls/GridRowFields.h"
 #include "pages/DuiHandlerDuiUninstall.h"
+#include "pages/RowControls.h"
 #include "platform/Companion.h"
 #include "platform/toolkit/ControlBaseFont.h"
 #include "platform/toolkit/DuiGridCtrl.h"
@@ -264,8 +265,7 @@ TEST_F(UninstallPage, CategoryRowsTextsIconsAndScoreBands) {
       {100, L"91-100"}, {250, L"91-100"}, {-1, L"1-10"},  {-9, L"1-10"},  {-10, L"91-100"}, {-55, L"91-100"},
   };
   for (const Band& b : bands)
-    EXPECT_EQ(CDuiHandlerDuiUninstall::ScoreBandImage(b.score), CString(L"skins\\Vandrel\\point\\") + b.image + L".png")
-        << "score " << b.score;
+    EXPECT_EQ(ScoreBandImage(b.score), CString(L"skins\\Vandrel\\point\\") + b.image + L".png") << "score " << b.score;
 }
 
 TEST_F(UninstallPage, PressedRowsKeyIsHandedOver) {

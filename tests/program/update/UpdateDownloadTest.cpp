@@ -9,6 +9,7 @@
 #include "TestSkin.h"
 #include "UpdateFixture.h"
 #include "download/DownManager.h"
+#include "pages/RowDownloads.h"
 #include "pages/SoftDownloadItem.h"
 #include "pages/UpdateTreeRows.h"
 #include "src/OtherFun.h"

@@ -4,6 +4,7 @@
 
 #include "TestSkin.h"
 #include "UpdateFixture.h"
+#include "pages/RowControls.h"
 #include "pages/UpdateTreeRows.h"
 
 using namespace update;
@@ -121,7 +122,7 @@ TEST(UpdateRowTexts, ScoreBandsScoreAndSizeTexts) {
       {250, L"91-100", L"25.0 分"}, {-15, L"91-100", L"-1.5 分"},
   };
   for (const Score& s : scores) {
-    EXPECT_EQ(UpdateScoreImage(s.score), CString(L"skins\\Vandrel\\point\\") + s.band + L".png") << s.score;
+    EXPECT_EQ(ScoreBandImage(s.score), CString(L"skins\\Vandrel\\point\\") + s.band + L".png") << s.score;
     EXPECT_EQ(UpdateScoreText(s.score), CString(s.text)) << s.score;
   }
   struct Size {
