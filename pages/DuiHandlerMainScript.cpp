@@ -4,6 +4,7 @@
 // the UI thread, where the web view calls the script functions; the list lock is taken around
 // the list's searches and appends, before the download manager's own lock.
 #include <cwchar>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -86,37 +87,72 @@ std::wstring ArgText(jsExecState es, int index) {
 }
 
 // ---- The script functions ----
+// The web view calls them from wke.dll, which links a C++ runtime of its own: nothing thrown may
+// go back through it. A failure is logged and the function answers as a failed call would.
+
+template <typename Body>
+jsValue GuardScriptFunction(const wchar_t* name, Body body, jsValue (*failed)()) {
+  CString reason;
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    reason = AnsiStringToWString(e.what()).c_str();
+  } catch (...) {
+    reason = L"未知异常";
+  }
+  CString text;
+  text.Format(L"脚本函数 %s 出错：%s", name, reason.GetString());
+  WarnText(__LINE__, text);
+  return failed();
+}
+
+jsValue FailedStateCode() { return jsInt(0); }
 
 // CheckSoftStat(softId, text, text, text, text, flag) -> state code.
 jsValue __cdecl JsCheckSoftStat(jsExecState es) {
-  const int softId = jsToInt(es, jsArg(es, 0));
-  for (int i = 1; i <= 4; ++i) ArgText(es, i);
-  jsToBoolean(es, jsArg(es, 5));
-  CDuiHandlerMain* main = MainHandler();
-  return jsInt(main ? main->GetSoftStateCode(softId) : 0);
+  return GuardScriptFunction(
+      L"CheckSoftStat",
+      [es] {
+        const int softId = jsToInt(es, jsArg(es, 0));
+        for (int i = 1; i <= 4; ++i) ArgText(es, i);
+        jsToBoolean(es, jsArg(es, 5));
+        CDuiHandlerMain* main = MainHandler();
+        return jsInt(main ? main->GetSoftStateCode(softId) : 0);
+      },
+      &FailedStateCode);
 }
 
 // DownLoadSoft(softId, name, url, second url, md5, file name, text, number, flag).
 jsValue __cdecl JsDownLoadSoft(jsExecState es) {
-  SoftDownloadItem item;
-  item.softId = jsToInt(es, jsArg(es, 0));
-  item.name = ArgText(es, 1);
-  item.downloadUrl = ArgText(es, 2);
-  item.secondUrl = ArgText(es, 3);
-  item.md5 = ArgText(es, 4);
-  item.engineFileName = ArgText(es, 5);
-  ArgText(es, 6);
-  jsToInt(es, jsArg(es, 7));
-  jsToBoolean(es, jsArg(es, 8));
-  if (CDuiHandlerMain* main = MainHandler()) main->StartWebDownload(item);
-  return jsUndefined();
+  return GuardScriptFunction(
+      L"DownLoadSoft",
+      [es] {
+        SoftDownloadItem item;
+        item.softId = jsToInt(es, jsArg(es, 0));
+        item.name = ArgText(es, 1);
+        item.downloadUrl = ArgText(es, 2);
+        item.secondUrl = ArgText(es, 3);
+        item.md5 = ArgText(es, 4);
+        item.engineFileName = ArgText(es, 5);
+        ArgText(es, 6);
+        jsToInt(es, jsArg(es, 7));
+        jsToBoolean(es, jsArg(es, 8));
+        if (CDuiHandlerMain* main = MainHandler()) main->StartWebDownload(item);
+        return jsUndefined();
+      },
+      &jsUndefined);
 }
 
 // ChangeSoftState(softId, six values that are not read).
 jsValue __cdecl JsChangeSoftState(jsExecState es) {
-  const int softId = jsToInt(es, jsArg(es, 0));
-  if (CDuiHandlerMain* main = MainHandler()) main->ChangeSoftState(softId);
-  return jsUndefined();
+  return GuardScriptFunction(
+      L"ChangeSoftState",
+      [es] {
+        const int softId = jsToInt(es, jsArg(es, 0));
+        if (CDuiHandlerMain* main = MainHandler()) main->ChangeSoftState(softId);
+        return jsUndefined();
+      },
+      &jsUndefined);
 }
 
 }  // namespace

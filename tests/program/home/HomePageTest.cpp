@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,4 +282,23 @@ TEST(HomePage, UnreachableSiteShowsAChinesePageWhoseRetryLoadsTheAddressAgain) {
   ASSERT_TRUE(PumpUntil([&] { return window.Loaded() && window.Title() == L"answered"; }, 20000))
       << "after the retry the view shows " << Utf8(window.Title().c_str()) << " at " << Utf8(window.Url().c_str());
   EXPECT_EQ(window.Url(), address);
+}
+
+// The web view calls the program's script functions from inside its own library: one that fails
+// inside (here the companion library's state query runs out of memory) answers as a failed call,
+// and the page and the program go on.
+TEST(HomePage, AScriptFunctionThatFailsInsideAnswersAsAFailedCall) {
+  HomeUrlSetting homeUrl(kSite + L"/probe.html");
+  MainWindow window(L"tab_wkeview");
+  ASSERT_NE(window.web, nullptr);
+  ASSERT_TRUE(window.WaitForPage(L"/probe.html")) << "the view shows " << Utf8(window.Url().c_str());
+  ASSERT_EQ(window.Title(), kSeesAll);
+  ScriptBridgeCalls failing = kCalls;
+  failing.getSoftState = [](int) -> int { throw std::bad_alloc(); };
+  SetScriptBridgeCalls(&failing);
+  window.web->Navigate((kSite + L"/probe.html?failing").c_str());
+  const bool loaded = window.WaitForPage(L"/probe.html?failing");
+  SetScriptBridgeCalls(&kCalls);
+  ASSERT_TRUE(loaded) << "the view shows " << Utf8(window.Url().c_str());
+  EXPECT_EQ(window.Title(), L"function,function,function|0");
 }
