@@ -17,8 +17,22 @@ find_program(VANDREL_OBJCOPY NAMES ${TOOLCHAIN_PREFIX}-objcopy i686-w64-mingw32-
 # vandrel_module(name) puts a target's output into the application folder. The shipped module
 # carries no symbols or debug sections (Wine maps them into memory, some 15 MB for Vandrel.exe); they are
 # kept beside the build in build/debug/NAME.debug, linked from the module for debuggers.
+# Where each library of the application folder loads: apart from each other and from the system's
+# DLLs (Wine keeps its own between 0x62000000 and 0x7C000000). A library that cannot load at its
+# address is relocated, and every page of it is then copied into private memory.
+set(VANDREL_IMAGE_BASE_OrvLog 0x10000000)
+set(VANDREL_IMAGE_BASE_xldl 0x10400000)
+set(VANDREL_IMAGE_BASE_Vandrel_Fun 0x10800000)
+set(VANDREL_IMAGE_BASE_wke 0x10C00000)
+
 function(vandrel_module target)
   target_link_libraries(${target} PRIVATE vandrel_options)
+  # Sections aligned to pages in the file as in memory: Wine then maps the module from the file
+  # and reads in only the pages that are used, instead of reading all of it into private memory.
+  target_link_options(${target} PRIVATE -Wl,--file-alignment,4096)
+  if(DEFINED VANDREL_IMAGE_BASE_${target})
+    target_link_options(${target} PRIVATE -Wl,--image-base,${VANDREL_IMAGE_BASE_${target}})
+  endif()
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${VANDREL_APP_DIR}"
     LIBRARY_OUTPUT_DIRECTORY "${VANDREL_APP_DIR}"
