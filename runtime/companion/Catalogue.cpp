@@ -3,8 +3,6 @@
 #include "runtime/companion/Catalogue.h"
 
 #include <windows.h>
-// after windows.h
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <climits>
@@ -159,55 +157,6 @@ class IntSet {
   size_t m_count = 0;
 };
 
-// The first place at or after from where key occurs in text[0, n), or n. The first two
-// characters are looked for eight places at a time (SSE2, which every system that runs the
-// program has); the rest is compared at each candidate.
-__attribute__((target("sse2"))) size_t FindNext(const wchar_t* text, size_t n, size_t from, const std::wstring& key) {
-  const size_t kn = key.size();
-  if (kn == 0 || n < kn) return n;
-  const size_t last = n - kn;
-  auto matchesAt = [&](size_t j) {
-    for (size_t k = 0; k < kn; ++k)
-      if (text[j + k] != key[k]) return false;
-    return true;
-  };
-  const __m128i first = _mm_set1_epi16(static_cast<short>(key[0]));
-  const __m128i second = _mm_set1_epi16(static_cast<short>(kn > 1 ? key[1] : key[0]));
-  size_t i = from;
-  for (; i + 9 <= n && i <= last; i += 8) {
-    __m128i hit = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), first);
-    if (kn > 1)
-      hit =
-          _mm_and_si128(hit, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1)), second));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    while (mask) {
-      unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-      size_t j = i + bit / 2;
-      if (j <= last && matchesAt(j)) return j;
-      mask &= ~(3u << bit);
-    }
-  }
-  for (; i <= last; ++i)
-    if (text[i] == key[0] && matchesAt(i)) return i;
-  return n;
-}
-
-// Calls found(package) once for each package whose text in block holds key, in block order.
-template <typename Found>
-void FindInBlock(Span<wchar_t> block, Span<uint32_t> starts, const std::wstring& key, Found found) {
-  size_t pos = 0, package = 0;
-  const size_t count = starts.size();
-  for (;;) {
-    size_t hit = FindNext(block.data(), block.size(), pos, key);
-    if (hit >= block.size()) return;
-    // Hits only move forward, so the package they fall in is found by walking on.
-    while (package + 1 < count && starts[package + 1] <= hit) ++package;
-    found(static_cast<int>(package));
-    if (package + 1 >= count) return;
-    pos = starts[++package];
-  }
-}
-
 // The rank of each of n texts in the order compare gives, or its reverse (equal texts share
 // one). The first
 // eight bytes of each text decide most comparisons without reading the texts again; they decide
@@ -360,10 +309,10 @@ class FeedBuilder {
     // Room guessed from the feed's size: what the guess leaves untouched costs no memory.
     m_b.records.reserve(sizeHint / 256 + 16);
     m_b.texts.reserve(sizeHint / 2 + 4096);
-    m_b.foldedNames.reserve(sizeHint / 16 + 1024);
-    m_b.foldedDescriptions.reserve(sizeHint / 4 + 1024);
-    m_b.nameStarts.reserve(sizeHint / 256 + 16);
-    m_b.descriptionStarts.reserve(sizeHint / 256 + 16);
+    m_foldedNames.reserve(sizeHint / 16 + 1024);
+    m_foldedDescriptions.reserve(sizeHint / 4 + 1024);
+    m_nameStarts.reserve(sizeHint / 256 + 16);
+    m_descriptionStarts.reserve(sizeHint / 256 + 16);
   }
 
   // The feed's root object; throws JsonError when the text is not JSON, and runtime_error when
@@ -473,6 +422,10 @@ class FeedBuilder {
   bool m_categoriesSeen = false;
   std::string m_key;
   std::wstring m_wide;
+  // Case-folded names and descriptions, each followed by a zero, until they are put in the
+  // search code.
+  std::wstring m_foldedNames, m_foldedDescriptions;
+  std::vector<uint32_t> m_nameStarts, m_descriptionStarts;
 };
 
 void FeedBuilder::ReadPackage(JsonStream& json, int element) {
@@ -669,8 +622,8 @@ void FeedBuilder::Take(int element) {
     }
     block += L'\0';
   };
-  fold(name, m_b.foldedNames, m_b.nameStarts);
-  fold(description, m_b.foldedDescriptions, m_b.descriptionStarts);
+  fold(name, m_foldedNames, m_nameStarts);
+  fold(description, m_foldedDescriptions, m_descriptionStarts);
 }
 
 void FeedBuilder::Finish() {
@@ -733,6 +686,30 @@ void FeedBuilder::Finish() {
   addOrders(all);
   for (const auto& m : members) addOrders(m);
 
+  // The folded texts in the search code, each block written at its final size.
+  b.searchUnits = SearchCode::UnitsOf(m_foldedNames, m_foldedDescriptions);
+  cat.m_searchRank = SearchCode::Ranks(Span<uint16_t>(b.searchUnits));
+  auto encode = [&](std::wstring& folded, std::vector<uint32_t>& foldedStarts, std::string& block,
+                    std::vector<uint32_t>& starts) {
+    size_t bytes = 0;
+    for (wchar_t c : folded) bytes += c ? SearchCode::CodeBytes(cat.m_searchRank[c]) : 1;
+    block.reserve(bytes);
+    starts.reserve(foldedStarts.size());
+    for (size_t i = 0; i < foldedStarts.size(); ++i) {
+      size_t end = i + 1 < foldedStarts.size() ? foldedStarts[i + 1] - 1 : folded.size() - 1;
+      starts.push_back(static_cast<uint32_t>(block.size()));
+      SearchCode::Encode(cat.m_searchRank, std::wstring_view(folded).substr(foldedStarts[i], end - foldedStarts[i]),
+                         block);
+      block += '\0';
+    }
+    std::wstring().swap(folded);
+    std::vector<uint32_t>().swap(foldedStarts);
+  };
+  encode(m_foldedNames, m_nameStarts, b.searchNames, b.nameStarts);
+  encode(m_foldedDescriptions, m_descriptionStarts, b.searchDescriptions, b.descriptionStarts);
+  SearchCode::IndexPairs(Span<char>(b.searchNames), Span<uint32_t>(b.nameStarts), Span<char>(b.searchDescriptions),
+                         Span<uint32_t>(b.descriptionStarts), b.pairs, b.postings);
+
   auto byId = [](const Catalogue::IdEntry& x, const Catalogue::IdEntry& y) { return x.id < y.id; };
   std::sort(b.bySoftId.begin(), b.bySoftId.end(), byId);
   std::sort(b.byKey.begin(), b.byKey.end(), byId);
@@ -756,8 +733,11 @@ void Catalogue::ViewBlocks() {
   const Blocks& b = m_blocks;
   m_records = Span<PackageRecord>(b.records);
   m_texts = Span<char>(b.texts);
-  m_foldedNames = Span<wchar_t>(b.foldedNames);
-  m_foldedDescriptions = Span<wchar_t>(b.foldedDescriptions);
+  m_searchUnits = Span<uint16_t>(b.searchUnits);
+  m_searchNames = Span<char>(b.searchNames);
+  m_searchDescriptions = Span<char>(b.searchDescriptions);
+  m_pairs = Span<SearchCode::Pair>(b.pairs);
+  m_postings = Span<char>(b.postings);
   m_nameStarts = Span<uint32_t>(b.nameStarts);
   m_descriptionStarts = Span<uint32_t>(b.descriptionStarts);
   m_orders = Span<int>(b.orders);
@@ -836,21 +816,6 @@ Span<int> Catalogue::Sorted(const Category& category, int sort) const {
     default:
       return category.byFeed;
   }
-}
-
-std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
-  std::vector<int> found;
-  std::wstring folded = FoldCase(keyword);
-  if (folded.empty() || folded.find(L'\0') != std::wstring::npos) return found;
-  std::vector<char> inName(m_records.size(), 0);
-  FindInBlock(m_foldedNames, m_nameStarts, folded, [&](int p) {
-    inName[p] = 1;
-    found.push_back(p);
-  });
-  FindInBlock(m_foldedDescriptions, m_descriptionStarts, folded, [&](int p) {
-    if (!inName[p]) found.push_back(p);
-  });
-  return found;  // name matches first, each group in feed order
 }
 
 const char* Package::Begin() const { return m_catalogue->m_texts.data() + m_record->texts; }

@@ -152,6 +152,31 @@ struct Category {
   Span<int> byFeed, byScore, byName, byDate;
 };
 
+// The code that keyword search reads the case-folded names and descriptions in (Search.cpp).
+struct SearchCode {
+  static constexpr uint32_t kNoRank = 0xFFFFFFFFu;
+  // The units that occur in the blocks, most frequent first.
+  static std::vector<uint16_t> UnitsOf(const std::wstring& names, const std::wstring& descriptions);
+  // Each unit's place among units, kNoRank for the others; empty when units repeats one.
+  static std::vector<uint32_t> Ranks(Span<uint16_t> units);
+  // Appends text in the code; false when one of its units has no place.
+  static bool Encode(const std::vector<uint32_t>& rank, std::wstring_view text, std::string& out);
+  static size_t CodeBytes(uint32_t rank);
+
+  // Which texts hold a pair of units one after the other: for each pair that occurs (its two
+  // ranks, the first in the high half), where its list lies in the postings block and how long
+  // it is. A list holds package * 2 + (0 for the name, 1 for the description), ascending, each as
+  // its distance from the one before (the first from -1), seven bits a byte.
+  struct Pair {
+    uint32_t key;
+    uint32_t offset;
+    uint32_t bytes;
+    uint32_t count;
+  };
+  static void IndexPairs(Span<char> names, Span<uint32_t> nameStarts, Span<char> descriptions,
+                         Span<uint32_t> descriptionStarts, std::vector<Pair>& pairs, std::string& postings);
+};
+
 class Catalogue {
  public:
   Catalogue() = default;
@@ -237,8 +262,11 @@ class Catalogue {
   struct Blocks {
     std::vector<PackageRecord> records;
     std::string texts;
-    std::wstring foldedNames, foldedDescriptions;
+    std::vector<uint16_t> searchUnits;
+    std::string searchNames, searchDescriptions;
     std::vector<uint32_t> nameStarts, descriptionStarts;
+    std::vector<SearchCode::Pair> pairs;
+    std::string postings;
     std::vector<int> orders;  // every category's four orders, one after another
     std::vector<IdEntry> bySoftId, byKey;
     std::vector<HashEntry> byHash;
@@ -255,10 +283,15 @@ class Catalogue {
   std::string m_snapshot;
   Span<PackageRecord> m_records;
   Span<char> m_texts;
-  // Case-folded names and descriptions, each text followed by a zero, in one block apiece so
-  // that a keyword search runs over contiguous memory; and where each package's text starts.
-  Span<wchar_t> m_foldedNames, m_foldedDescriptions;
+  // Case-folded names and descriptions in the search code, each text followed by a zero, in one
+  // block apiece so that a keyword search runs over contiguous memory; where each package's text
+  // starts; the code's units, and each unit's place among them.
+  Span<char> m_searchNames, m_searchDescriptions;
   Span<uint32_t> m_nameStarts, m_descriptionStarts;
+  Span<uint16_t> m_searchUnits;
+  std::vector<uint32_t> m_searchRank;
+  Span<SearchCode::Pair> m_pairs;
+  Span<char> m_postings;
   Span<int> m_orders;
   Span<IdEntry> m_bySoftId, m_byKey;
   Span<HashEntry> m_byHash;

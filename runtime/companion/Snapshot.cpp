@@ -17,15 +17,18 @@ namespace companion {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'D', 'C', 'A', 'T', 'S', 'N', 'P'};
-constexpr uint32_t kFormat = 2;
+constexpr uint32_t kFormat = 4;
 constexpr size_t kHeaderBytes = 8 + 4 + 4 + 8 + 8 + 8 + 8;
 
 enum Block {
   kSite,
   kRecords,
   kTexts,
-  kFoldedNames,
-  kFoldedDescriptions,
+  kSearchUnits,
+  kSearchNames,
+  kSearchDescriptions,
+  kPairs,
+  kPostings,
   kNameStarts,
   kDescriptionStarts,
   kOrders,
@@ -123,8 +126,11 @@ bool Catalogue::WriteSnapshot(const SourceMark& source, const std::function<bool
       {m_baseUrl.data(), m_baseUrl.size() * sizeof(wchar_t)},
       {m_records.data(), m_records.size() * sizeof(PackageRecord)},
       {m_texts.data(), m_texts.size()},
-      {m_foldedNames.data(), m_foldedNames.size() * sizeof(wchar_t)},
-      {m_foldedDescriptions.data(), m_foldedDescriptions.size() * sizeof(wchar_t)},
+      {m_searchUnits.data(), m_searchUnits.size() * sizeof(uint16_t)},
+      {m_searchNames.data(), m_searchNames.size()},
+      {m_searchDescriptions.data(), m_searchDescriptions.size()},
+      {m_pairs.data(), m_pairs.size() * sizeof(SearchCode::Pair)},
+      {m_postings.data(), m_postings.size()},
       {m_nameStarts.data(), m_nameStarts.size() * sizeof(uint32_t)},
       {m_descriptionStarts.data(), m_descriptionStarts.size() * sizeof(uint32_t)},
       {m_orders.data(), m_orders.size() * sizeof(int)},
@@ -214,10 +220,10 @@ bool GetLength(const char*& p, const char* end, size_t& n) {
 }
 
 // Each start lies inside its block, in order, and each text ends with a zero.
-bool StartsFit(Span<uint32_t> starts, Span<wchar_t> block, size_t packages) {
-  if (starts.size() != packages || (packages > 0 && (block.empty() || block[block.size() - 1] != L'\0'))) return false;
+bool StartsFit(Span<uint32_t> starts, Span<char> block, size_t packages) {
+  if (starts.size() != packages || (packages > 0 && (block.empty() || block[block.size() - 1] != '\0'))) return false;
   for (size_t i = 0; i < starts.size(); ++i)
-    if (starts[i] >= block.size() || (i > 0 && starts[i] <= starts[i - 1]) || (i > 0 && block[starts[i] - 1] != L'\0'))
+    if (starts[i] >= block.size() || (i > 0 && starts[i] <= starts[i - 1]) || (i > 0 && block[starts[i] - 1] != '\0'))
       return false;
   return true;
 }
@@ -254,8 +260,9 @@ class SnapshotReader {
     Span<wchar_t> site, names;
     Span<int32_t> table;
     if (!view(site, kSite) || std::wstring(site.begin(), site.end()) != baseUrl) return false;
-    if (!view(cat.m_records, kRecords) || !view(cat.m_texts, kTexts) || !view(cat.m_foldedNames, kFoldedNames) ||
-        !view(cat.m_foldedDescriptions, kFoldedDescriptions) || !view(cat.m_nameStarts, kNameStarts) ||
+    if (!view(cat.m_records, kRecords) || !view(cat.m_texts, kTexts) || !view(cat.m_searchUnits, kSearchUnits) ||
+        !view(cat.m_searchNames, kSearchNames) || !view(cat.m_searchDescriptions, kSearchDescriptions) ||
+        !view(cat.m_pairs, kPairs) || !view(cat.m_postings, kPostings) || !view(cat.m_nameStarts, kNameStarts) ||
         !view(cat.m_descriptionStarts, kDescriptionStarts) || !view(cat.m_orders, kOrders) ||
         !view(cat.m_bySoftId, kBySoftId) || !view(cat.m_byKey, kByKey) || !view(cat.m_byHash, kByHash) ||
         !view(table, kCategoryTable) || !view(names, kCategoryNames))
@@ -275,9 +282,18 @@ class SnapshotReader {
       }
       if ((r.flags & kPackageHasHash) && textEnd - p < 32) return false;
     }
-    if (!StartsFit(cat.m_nameStarts, cat.m_foldedNames, packages) ||
-        !StartsFit(cat.m_descriptionStarts, cat.m_foldedDescriptions, packages))
+    if (!StartsFit(cat.m_nameStarts, cat.m_searchNames, packages) ||
+        !StartsFit(cat.m_descriptionStarts, cat.m_searchDescriptions, packages))
       return false;
+    cat.m_searchRank = SearchCode::Ranks(cat.m_searchUnits);
+    if (cat.m_searchRank.empty()) return false;
+    // The pairs in order, each list inside the postings.
+    for (size_t i = 0; i < cat.m_pairs.size(); ++i) {
+      const SearchCode::Pair& e = cat.m_pairs[i];
+      if ((i > 0 && e.key <= cat.m_pairs[i - 1].key) || e.offset > cat.m_postings.size() ||
+          e.bytes > cat.m_postings.size() - e.offset)
+        return false;
+    }
     for (int p : cat.m_orders)
       if (p < 0 || static_cast<size_t>(p) >= packages) return false;
     for (Span<Catalogue::IdEntry> index : {cat.m_bySoftId, cat.m_byKey}) {

@@ -385,3 +385,58 @@ TEST(CatalogueFeed, OnlyStrictJsonIsRead) {
   EXPECT_LT(c->FindBySoftId(75), 0);  // of a member given twice, the last counts
   EXPECT_GE(c->FindBySoftId(76), 0);
 }
+
+namespace {
+
+// Every package whose name or description holds keyword, case-folded, names first: what Search
+// must answer, found the plain way.
+std::vector<int> SearchPlainly(const Catalogue& c, const std::wstring& keyword) {
+  std::vector<int> names, descriptions;
+  const std::wstring k = FoldCase(keyword);
+  if (k.empty()) return names;
+  for (size_t i = 0; i < c.Packages().size(); ++i) {
+    if (FoldCase(c.Packages()[i].Name()).find(k) != std::wstring::npos)
+      names.push_back(static_cast<int>(i));
+    else if (FoldCase(c.Packages()[i].Description()).find(k) != std::wstring::npos)
+      descriptions.push_back(static_cast<int>(i));
+  }
+  names.insert(names.end(), descriptions.begin(), descriptions.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(CatalogueSearch, AnswersAsAPlainSearchOverEveryText) {
+  // Texts over a few characters, so that pairs of them are everywhere and keywords made of
+  // them take every way a search can go: pairs that rule texts out, pairs common enough that
+  // every text is read, keywords whose pairs all occur in a text that does not hold them, a
+  // unit that no text has; letters of both cases, Chinese, and a character beyond U+FFFF.
+  const std::vector<std::string> alphabet = {"a", "B", "b", "c", "播", "放", "器", "Ａ", "ａ", " ", "𝄞"};
+  unsigned seed = 7;
+  auto next = [&](unsigned n) { return seed = seed * 1103515245u + 12345u, (seed >> 16) % n; };
+  auto text = [&](size_t length, unsigned letters) {
+    std::string t;
+    for (size_t i = 0; i < length; ++i) t += alphabet[next(letters)];
+    return t;
+  };
+  std::string packages;
+  for (int i = 0; i < 400; ++i) {
+    // Some packages draw on fewer letters, so that some pairs are rare.
+    unsigned letters = i % 3 == 0 ? 4 : static_cast<unsigned>(alphabet.size());
+    if (!packages.empty()) packages += ",";
+    packages += Pkg(i + 1, 1000 + i, text(1 + next(8), letters), "\"description\":\"" + text(next(40), letters) + "\"");
+  }
+  const std::string json = Feed(packages);
+  auto parsed = Parse(json);
+  ASSERT_TRUE(parsed);
+  auto restored = Catalogue::FromSnapshot(parsed->Snapshot(json, kBase), json, kBase);
+  ASSERT_TRUE(restored);
+  std::vector<std::wstring> keywords = {L"a", L"A",  L"ab", L"abc",    L"bca", L"播放", L"播放器", L"ＡＡ", L"ａ",
+                                        L"𝄞", L"𝄞a", L"a𝄞", L"\xD834", L"z",   L"az",   L"a z",    L"  "};
+  for (int i = 0; i < 300; ++i) keywords.push_back(Utf8ToWide(text(1 + next(6), i % 2 ? 4 : 11)));
+  for (const std::wstring& k : keywords) {
+    const std::vector<int> want = SearchPlainly(*parsed, k);
+    EXPECT_EQ(parsed->Search(k), want) << WideToUtf8(k);
+    EXPECT_EQ(restored->Search(k), want) << WideToUtf8(k) << " (from the snapshot)";
+  }
+}
