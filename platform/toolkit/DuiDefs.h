@@ -43,6 +43,14 @@
 // The shared file mapping of the hand-over.
 #define DUI_INTERPROCESS_MAPPING L"DF034858-1608-4147-0604-4A0CD86F6C9F"
 #define DUI_INTERPROCESS_MAPPING_SIZE 41768
+// After the record in the mapping: a LONG that the sender clears and the running instance that
+// takes the record sets, so that the sender keeps the record until it is taken and the record
+// is taken once however often its message arrives.
+#define DUI_INTERPROCESS_TAKEN_OFFSET 20884
+// Held by a sender for its whole hand-over: one record in the mapping at a time.
+#define DUI_INTERPROCESS_SENDER_LOCK L"DF034858-1608-4147-0604-4A0CD86F6C9F.sender"
+// How long a sender waits for a running instance to take its record, in milliseconds.
+#define DUI_INTERPROCESS_WAIT 15000
 
 // Log levels of DuiLogEvent; "loglevel" names the lowest one written.
 #define LOG_LEVEL_DEBUG 1
@@ -83,3 +91,6 @@ static_assert(offsetof(DUI_INTERPROCESS_MSG, wInfo) == 400, "hand-over layout");
 static_assert(offsetof(DUI_INTERPROCESS_MSG, uReserved) == 20880, "hand-over layout");
 static_assert(sizeof(DUI_INTERPROCESS_MSG) == 20884, "hand-over layout");
 static_assert(sizeof(DUI_INTERPROCESS_MSG) <= DUI_INTERPROCESS_MAPPING_SIZE, "hand-over fits the mapping");
+static_assert(DUI_INTERPROCESS_TAKEN_OFFSET >= sizeof(DUI_INTERPROCESS_MSG) && DUI_INTERPROCESS_TAKEN_OFFSET % 4 == 0 &&
+                  DUI_INTERPROCESS_TAKEN_OFFSET + 4 <= DUI_INTERPROCESS_MAPPING_SIZE,
+              "the taken mark lies after the record, aligned, inside the mapping");

@@ -138,11 +138,14 @@ class DuiSystem {
   static void SetSkinBackground(int kind, int value, const CString& file);
 
   // ---- hand-over between instances
-  // Fills the shared record and broadcasts it; FALSE (nothing sent) when the name or text
-  // does not fit its field, or the mapping cannot be made.
-  static BOOL SendInstanceMessage(UINT msg, UINT appId, UINT extra, const CString& name, const CString& text);
+  // Fills the shared record and broadcasts it, then keeps it until a running instance has taken
+  // it (its UI thread may be busy, or its window not made yet), for at most waitMs. TRUE once
+  // taken; FALSE when the name or text does not fit its field (nothing sent), the mapping cannot
+  // be made, or nothing took the record in time.
+  static BOOL SendInstanceMessage(UINT msg, UINT appId, UINT extra, const CString& name, const CString& text,
+                                  DWORD waitMs = DUI_INTERPROCESS_WAIT);
   // The receiving side: a dialog calls it for the registered message; returns TRUE when the
-  // record was for this application and was delivered.
+  // record was for this application, not taken yet, and was delivered.
   static BOOL ReceiveInstanceMessage(WPARAM wParam);
 
   // ---- log

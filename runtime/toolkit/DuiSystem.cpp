@@ -975,63 +975,126 @@ void DuiSystem::SetSkinBackground(int kind, int value, const CString& file) {
 
 // ---------------------------------------------------------------- hand-over
 
-BOOL DuiSystem::SendInstanceMessage(UINT msg, UINT appId, UINT extra, const CString& name, const CString& text) {
+namespace {
+
+volatile LONG* TakenMark(void* view) {
+  return reinterpret_cast<volatile LONG*>(static_cast<char*>(view) + DUI_INTERPROCESS_TAKEN_OFFSET);
+}
+
+// The sender's lock, held while this object lives; Held() is false when the wait ran out.
+class HandOverLock {
+ public:
+  explicit HandOverLock(DWORD waitMs) {
+    m_lock = CreateMutexW(nullptr, FALSE, DUI_INTERPROCESS_SENDER_LOCK);
+    // Without the lock object a hand-over still goes out; it only loses its guard against another.
+    if (!m_lock) {
+      m_held = true;
+      return;
+    }
+    const DWORD result = WaitForSingleObject(m_lock, waitMs);
+    m_held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    m_owned = m_held;
+  }
+  ~HandOverLock() {
+    if (m_owned) ReleaseMutex(m_lock);
+    if (m_lock) CloseHandle(m_lock);
+  }
+  HandOverLock(const HandOverLock&) = delete;
+  HandOverLock& operator=(const HandOverLock&) = delete;
+  bool Held() const { return m_held; }
+
+ private:
+  HANDLE m_lock = nullptr;
+  bool m_held = false;
+  bool m_owned = false;
+};
+
+}  // namespace
+
+BOOL DuiSystem::SendInstanceMessage(UINT msg, UINT appId, UINT extra, const CString& name, const CString& text,
+                                    DWORD waitMs) {
   static_assert(sizeof(((DUI_INTERPROCESS_MSG*)nullptr)->wAppName) / sizeof(wchar_t) == 128, "name field");
   if (name.GetLength() >= 128 || text.GetLength() >= 10240) {
     DuiLogEvent(LOG_LEVEL_ERROR, L"SendInstanceMessage: name (%d) or text (%d characters) does not fit; nothing sent",
                 name.GetLength(), text.GetLength());
     return FALSE;
   }
-  auto* record = new DUI_INTERPROCESS_MSG();
-  memset(record, 0, sizeof(*record));
+  auto record = std::make_unique<DUI_INTERPROCESS_MSG>();
+  memset(record.get(), 0, sizeof(*record));
   wcscpy(record->wAppName, name);
   record->uControlID = ID_INSTANCE_MESSAGE;
   record->uMsg = (int)msg;
   record->uAppID = (int)appId;
   record->uExtra = (int)extra;
   wcscpy(record->wInfo, text);
+
+  const DWORD start = GetTickCount();
+  HandOverLock lock(waitMs);
+  if (!lock.Held()) {
+    DuiLogEvent(LOG_LEVEL_ERROR, L"SendInstanceMessage: another hand-over held the mapping for %u ms; nothing sent",
+                waitMs);
+    return FALSE;
+  }
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DUI_INTERPROCESS_MAPPING_SIZE,
                                       DUI_INTERPROCESS_MAPPING);
   if (!mapping) {
     DuiLogEvent(LOG_LEVEL_ERROR, L"SendInstanceMessage: no file mapping (%u)", GetLastError());
-    delete record;
     return FALSE;
   }
   void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, DUI_INTERPROCESS_MAPPING_SIZE);
   if (!view) {
     CloseHandle(mapping);
-    delete record;
     return FALSE;
   }
-  memcpy(view, record, sizeof(*record));
-  delete record;
-  UINT message = RegisterWindowMessageW(DUI_APPLICATION_MESSAGE);
+  volatile LONG* taken = TakenMark(view);
+  InterlockedExchange(taken, 1);  // a late message meanwhile finds nothing to take
+  memcpy(view, record.get(), sizeof(*record));
+  InterlockedExchange(taken, 0);
+
+  // Windows of this thread take the record while the broadcast is sent. A running instance
+  // whose UI thread is busy takes it when it gets to the message, a later one posted again
+  // while the record waits reaches a window made since; the record is taken once.
+  const UINT message = RegisterWindowMessageW(DUI_APPLICATION_MESSAGE);
   DWORD_PTR answer = 0;
   SendMessageTimeoutW(HWND_BROADCAST, message, (WPARAM)appId, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 200, &answer);
+  DWORD posted = GetTickCount();
+  while (InterlockedCompareExchange(taken, 0, 0) == 0 && GetTickCount() - start < waitMs) {
+    if (GetTickCount() - posted >= 500) {
+      PostMessageW(HWND_BROADCAST, message, (WPARAM)appId, 0);
+      posted = GetTickCount();
+    }
+    Sleep(20);
+  }
+  const BOOL delivered = InterlockedCompareExchange(taken, 0, 0) != 0;
+  if (!delivered)
+    DuiLogEvent(LOG_LEVEL_ERROR, L"SendInstanceMessage: no running instance took the hand-over in %u ms", waitMs);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
-  return TRUE;
+  return delivered;
 }
 
 BOOL DuiSystem::ReceiveInstanceMessage(WPARAM wParam) {
   DuiSystem* s = Instance();
   if (!s || wParam != s->m_uAppId) return FALSE;
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, DUI_INTERPROCESS_MAPPING);
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, DUI_INTERPROCESS_MAPPING);
   if (!mapping) return FALSE;
-  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(DUI_INTERPROCESS_MSG));
+  void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, DUI_INTERPROCESS_TAKEN_OFFSET + sizeof(LONG));
   if (!view) {
     CloseHandle(mapping);
     return FALSE;
   }
   std::unique_ptr<DUI_INTERPROCESS_MSG> record(new DUI_INTERPROCESS_MSG());
   memcpy(record.get(), view, sizeof(DUI_INTERPROCESS_MSG));
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
   // The fields come from another process: terminate them before use.
   record->wAppName[127] = 0;
   record->wControlName[63] = 0;
   record->wInfo[10239] = 0;
-  if (GetConfig(L"appMutex") != record->wAppName) return FALSE;
+  // Another application's record stays for its own; ours is taken by the first to get to it.
+  const bool ours = GetConfig(L"appMutex") == record->wAppName;
+  const bool first = ours && InterlockedCompareExchange(TakenMark(view), 1, 0) == 0;
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  if (!first) return FALSE;
   CallAllHandlers(ID_INSTANCE_MESSAGE, L"", (UINT)record->uMsg, (WPARAM)record->uAppID, (LPARAM)record.get());
   return TRUE;
 }
