@@ -473,15 +473,9 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
       << "the site has no suggestion from " << ToUtf8(contact);
   EXPECT_NE(line.find("\"suggestion\": \"" + ToUtf8(suggestion) + "\""), std::string::npos) << line;
 
-  // 10. A second launch hands over to this one, whose window comes to the front; the close
-  // ends the program with 0 and leaves no unfinished download behind.
-  // The hand-over waits 200 ms for each window: the program's thread is let finish what the
-  // suggestion's sending left it to do first.
-  DWORD_PTR answer = 0;
-  EXPECT_TRUE(WaitFor([&] { return SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &answer) != 0; },
-                      kStepTimeout))
-      << "the main window does not answer";
-  WaitForSettledCapture(main, kStepTimeout);
+  // 10. A second launch, made right after the suggestion went off as a user would, hands over to
+  // this one, whose window comes to the front; the close ends the program with 0 and leaves no
+  // unfinished download behind.
   HWND other = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"e2e other window", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(other, nullptr);
@@ -504,6 +498,8 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   EXPECT_TRUE(WaitFor([&] { return CountOccurrences(app.ToolkitLog(), "CDuiHandlerMain::OnDuiMessage:uID=100,") > 0; },
                       kStepTimeout))
       << "the hand-over did not reach the main window";
+  EXPECT_EQ(CountOccurrences(app.ToolkitLog(), "CDuiHandlerMain::OnDuiMessage:uID=100,"), 1u)
+      << "the hand-over arrived more than once";
   HWND front = nullptr;
   EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == main; }, 10000))
       << "the window did not come to the front; in front: \"" << ToUtf8(WindowText(front)) << "\" of class "
