@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "runtime/wke/Runtime.h"
+#include "tests/runtime/wke/WkeTestSupport.h"
 
 namespace {
 
@@ -212,22 +212,6 @@ BOOL WINAPI CountingClose(HINTERNET h) {
     ++g_ledger->closes;
   }
   return InternetCloseHandle(h);
-}
-
-// Runs the UI thread's messages (the fetch results come back through them) until done() holds
-// or ms have passed; false then.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  const ULONGLONG deadline = GetTickCount64() + ms;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount64() > deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
 }
 
 struct Fetch {
