@@ -17,6 +17,7 @@
 #include "pages/HandlerTrace.h"
 #include "pages/InstallerPath.h"
 #include "pages/PageDispatch.h"
+#include "pages/PageStrip.h"
 #include "pages/RowControls.h"
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
@@ -31,7 +32,6 @@ CDuiHandlerDuiTreasury* g_TreasuryHandler = nullptr;
 namespace {
 
 constexpr int kPageSize = 20;
-constexpr int kPageButtons = 10;
 constexpr int kStripGroup = 11;  // category tabs shown at a time
 constexpr Gdiplus::ARGB kCountMarkColour = 0xFF00FF00;
 constexpr UINT kReloadMessage = WM_APP + 2;
@@ -59,29 +59,11 @@ HWND CreateReloadWindow() {
   return CreateWindowExW(0, kReloadWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 }
 
-// The decimal integer at the start of the text; 0 when it does not start with a digit.
-int LeadingNumber(const CString& text) {
-  int value = 0;
-  for (int i = 0; i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-    value = value * 10 + (text[i] - L'0');
-  return value;
-}
-
 // A record's text field: up to its terminator, never past the room it has.
 CString RecordText(const wchar_t* field, size_t room) {
   size_t length = wcsnlen(field, room);
   std::wstring text(field, length);
   return CString(text.c_str());
-}
-
-// Pages of a category: one for up to 20 packages (the count taken as unsigned), else one per
-// 20 begun.
-unsigned PagesOf(unsigned count) { return count <= kPageSize ? 1u : count / kPageSize + (count % kPageSize ? 1u : 0u); }
-
-CString NumberText(int value) {
-  CString text;
-  text.Format(L"%d", value);
-  return text;
 }
 
 }  // namespace
@@ -210,39 +192,16 @@ LRESULT CDuiHandlerDuiTreasury::OnPageButton(UINT, CString name, UINT, WPARAM, L
 void CDuiHandlerDuiTreasury::ReloadFirstPage() { FillPage(FillKind::kReload, 0, L""); }
 
 void CDuiHandlerDuiTreasury::ResetPageButtons(TabItem* item) {
-  if (!item) return;
-  const unsigned pages = PagesOf(static_cast<unsigned>(item->nItemData2));
-  if (CControlBase* up = FindControl(L"soft.pageup")) up->SetHidden(TRUE);
-  for (int k = 1; k <= kPageButtons; ++k) {
-    auto* button = dynamic_cast<CControlBaseFont*>(FindControl(NumberText(k)));
-    if (!button) continue;
-    button->SetTitle(NumberText(k));
-    button->SetHidden(static_cast<unsigned>(k) > pages);
-  }
-  if (CControlBase* down = FindControl(L"soft.pagedown")) down->SetHidden(pages <= kPageButtons);
+  if (item) Strip().Reset(item->nItemData2);
 }
 
 // LRESULT OnNextPageGroup("soft.pagedown"): the page buttons step ten pages forward. 1.
 LRESULT CDuiHandlerDuiTreasury::OnNextPageGroup(UINT, CString, UINT, WPARAM, LPARAM) {
   auto* strip = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.controls"));
   TabItem* item = strip ? strip->GetTabItem(strip->GetSelectedIndex()) : nullptr;
-  auto* last = dynamic_cast<CControlBaseFont*>(FindControl(L"10"));
-  if (!item || !last) return 1;
-  const int base = LeadingNumber(last->GetTitle());
-  const int rest = item->nItemData2 - base * kPageSize;
-  const int pages = rest <= kPageSize ? 1 : rest / kPageSize + (rest % kPageSize ? 1 : 0);
-  if (CControlBase* up = FindControl(L"soft.pageup")) up->SetHidden(FALSE);
-  for (int k = 1; k <= kPageButtons; ++k) {
-    auto* button = dynamic_cast<CControlBaseFont*>(FindControl(NumberText(k)));
-    if (!button) continue;
-    if (k > pages) {
-      button->SetHidden(TRUE);  // its title stays
-    } else {
-      button->SetTitle(NumberText(base + k));
-      button->SetHidden(FALSE);
-    }
-  }
-  if (CControlBase* down = FindControl(L"soft.pagedown")) down->SetHidden(pages <= kPageButtons);
+  const PageStrip pages = Strip();
+  const int lastShown = pages.TitledPage(PageStrip::kButtons - 1, -1);
+  if (item && lastShown >= 0) pages.StepForward(lastShown, item->nItemData2);
   return 1;
 }
 
@@ -250,19 +209,13 @@ LRESULT CDuiHandlerDuiTreasury::OnNextPageGroup(UINT, CString, UINT, WPARAM, LPA
 LRESULT CDuiHandlerDuiTreasury::OnPrevPageGroup(UINT, CString, UINT, WPARAM, LPARAM) {
   auto* strip = dynamic_cast<CDuiTabCtrl*>(FindControl(L"tabctrl.controls"));
   TabItem* item = strip ? strip->GetTabItem(strip->GetSelectedIndex()) : nullptr;
-  auto* first = dynamic_cast<CControlBaseFont*>(FindControl(L"1"));
-  if (!item || !first) return 1;
-  const int c = LeadingNumber(first->GetTitle());
-  if (CControlBase* up = FindControl(L"soft.pageup")) up->SetHidden(c == kPageButtons + 1);
-  for (int k = 1; k <= kPageButtons; ++k) {
-    auto* button = dynamic_cast<CControlBaseFont*>(FindControl(NumberText(k)));
-    if (!button) continue;
-    button->SetTitle(NumberText(c - (kPageButtons + 1) + k));
-    button->SetHidden(FALSE);
-  }
-  if (CControlBase* down = FindControl(L"soft.pagedown")) down->SetHidden(FALSE);
+  const PageStrip pages = Strip();
+  const int firstShown = pages.TitledPage(0, -1);
+  if (item && firstShown >= 0) pages.StepBack(firstShown);
   return 1;
 }
+
+PageStrip CDuiHandlerDuiTreasury::Strip() { return PageStrip(this, 1, L"soft.pageup", L"soft.pagedown"); }
 
 // ---- category strip and sort order
 

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "pages/PageStrip.h"
 #include "pages/RowDownloads.h"
 #include "platform/toolkit/DuiSystem.h"
 
@@ -81,6 +82,8 @@ class CDuiHandlerDuiTreasury : public CDuiHandler {
 
   // One page of a category into the current grid; the three fills differ as FillKind says.
   LRESULT FillPage(FillKind kind, WPARAM tabIndex, const CString& buttonName);
+  // The page buttons "1" to "10" between "soft.pageup" and "soft.pagedown".
+  PageStrip Strip();
 
   CDlgBase* m_pDlg = nullptr;                        // the main dialog; set by the main window, not used here
   int m_sortOrder = 1;                               // sort code of every catalogue query: 1, 2 or 4

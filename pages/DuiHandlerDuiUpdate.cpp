@@ -101,26 +101,27 @@ LRESULT CDuiHandlerDuiUpdate::StartDownload(UINT, CString, UINT, WPARAM, LPARAM)
 
 // LRESULT OnPauseDownload("PauseUpdate"): the row's task stops; resume is offered. 1.
 LRESULT CDuiHandlerDuiUpdate::OnPauseDownload(UINT, CString, UINT, WPARAM, LPARAM) {
-  CDuiMyTreeCtrl* tree = nullptr;
-  MyTreeNode* node = nullptr;
-  int row = -1;
-  if (!GetPressedNode(tree, node, row)) return 1;
-  g_DownManager.StopTask(node->taskId);
-  ShowRowControl(node, kUpdatePause, FALSE);
-  ShowRowControl(node, kUpdateResume, TRUE);
+  PauseOrResume(TRUE);
   return 1;
 }
 
 // LRESULT OnResumeDownload("StartUpdate"): the row's task goes on; pause is offered. 1.
 LRESULT CDuiHandlerDuiUpdate::OnResumeDownload(UINT, CString, UINT, WPARAM, LPARAM) {
+  PauseOrResume(FALSE);
+  return 1;
+}
+
+void CDuiHandlerDuiUpdate::PauseOrResume(BOOL pause) {
   CDuiMyTreeCtrl* tree = nullptr;
   MyTreeNode* node = nullptr;
   int row = -1;
-  if (!GetPressedNode(tree, node, row)) return 1;
-  g_DownManager.StartTask(node->taskId);
-  ShowRowControl(node, kUpdateResume, FALSE);
-  ShowRowControl(node, kUpdatePause, TRUE);
-  return 1;
+  if (!GetPressedNode(tree, node, row)) return;
+  if (pause)
+    g_DownManager.StopTask(node->taskId);
+  else
+    g_DownManager.StartTask(node->taskId);
+  ShowRowControl(node, pause ? kUpdatePause : kUpdateResume, FALSE);
+  ShowRowControl(node, pause ? kUpdateResume : kUpdatePause, TRUE);
 }
 
 // LRESULT OnDeleteDownload("DelUpdate"): the task and its temporary file go; the row shows its

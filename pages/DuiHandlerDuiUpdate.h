@@ -39,6 +39,8 @@ class CDuiHandlerDuiUpdate : public CDuiHandler {
  private:
   // The tree and the node of the row under the mouse; FALSE when either is missing.
   BOOL GetPressedNode(CDuiMyTreeCtrl*& tree, MyTreeNode*& node, int& row);
+  // The pressed row's task stops (pause) or goes on, and the other of the two buttons is offered.
+  void PauseOrResume(BOOL pause);
   // The row back to its one-key button after a download that cannot go on, with a short note.
   static void ShowRowFailure(CDuiMyTreeCtrl* tree, MyTreeNode* node, const wchar_t* note);
 

@@ -12,7 +12,6 @@
 
 namespace {
 constexpr int kSearchTab = 5;
-constexpr int kPageSize = 20;
 }  // namespace
 
 // LRESULT OnSearch("edit-search", 1 = its search image pressed or Enter): 1 when the query
@@ -36,20 +35,4 @@ LRESULT CDuiHandlerMain::OnSearch(UINT, CString, UINT, WPARAM, LPARAM) {
   return 1;
 }
 
-void CDuiHandlerMain::ResetSearchPageButtons(int total) {
-  const unsigned count = static_cast<unsigned>(total);
-  const unsigned pages = count <= kPageSize ? 1u : count / kPageSize + (count % kPageSize ? 1u : 0u);
-  if (CControlBase* up = FindControl(L"soft.pageupSearch")) up->SetHidden(TRUE);
-  for (int k = 11; k <= 20; ++k) {
-    CString name;
-    name.Format(L"%d", k);
-    auto* button = dynamic_cast<CControlBaseFont*>(FindControl(name));
-    if (!button) continue;
-    const bool shown = static_cast<unsigned>(k - 10) <= pages;
-    CString title;
-    title.Format(L"%d", shown ? k - 10 : k);
-    button->SetTitle(title);
-    button->SetHidden(!shown);
-  }
-  if (CControlBase* down = FindControl(L"soft.pagedownSearch")) down->SetHidden(pages <= 10);
-}
+void CDuiHandlerMain::ResetSearchPageButtons(int total) { CDuiHandlerSearch::Strip(this).Reset(total); }

@@ -12,6 +12,7 @@
 #include "pages/DuiHandlerDuiTreasury.h"
 #include "pages/HandlerTrace.h"
 #include "pages/PageDispatch.h"
+#include "pages/PageStrip.h"
 #include "platform/Companion.h"
 #include "platform/OrvLog.h"
 #include "platform/toolkit/DuiGridCtrl.h"
@@ -21,45 +22,8 @@ namespace {
 
 constexpr int kPageSize = 20;
 constexpr int kFirstPageButton = 11;
-constexpr int kLastPageButton = 20;
 constexpr Gdiplus::ARGB kTotalMarkColour = 0xFF00FF00;
 constexpr int kKeywordRoom = 260;  // the query's keyword field, terminator included
-
-// The decimal integer at the start of the text; 0 when it does not start with a digit.
-int LeadingNumber(const CString& text) {
-  int value = 0;
-  for (int i = 0; i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-    value = value * 10 + (text[i] - L'0');
-  return value;
-}
-
-CString NumberText(int value) {
-  CString text;
-  text.Format(L"%d", value);
-  return text;
-}
-
-// Pages of T matches: one for up to 20, else one per 20 begun.
-int PagesOfSigned(int total) { return total <= kPageSize ? 1 : total / kPageSize + (total % kPageSize ? 1 : 0); }
-
-// A page button "11".."20" gets the title and is shown; a missing one is passed over.
-void ShowPageButton(CDuiHandler* finder, int k, int title) {
-  auto* button = dynamic_cast<CControlBaseFont*>(finder->FindControl(NumberText(k)));
-  if (!button) return;
-  button->SetTitle(NumberText(title));
-  button->SetHidden(FALSE);
-}
-
-void HidePageButton(CDuiHandler* finder, int k, BOOL retitle) {
-  auto* button = dynamic_cast<CControlBaseFont*>(finder->FindControl(NumberText(k)));
-  if (!button) return;
-  if (retitle) button->SetTitle(NumberText(k));
-  button->SetHidden(TRUE);
-}
-
-void SetShown(CDuiHandler* finder, const wchar_t* name, BOOL shown) {
-  if (CControlBase* control = finder->FindControl(name)) control->SetHidden(!shown);
-}
 
 }  // namespace
 
@@ -172,29 +136,20 @@ LRESULT CDuiHandlerSearch::OnNextPageGroup(UINT, CString name, UINT, WPARAM, LPA
   if (!FindControl(name)) return 0;
   auto result = std::make_unique<SoftQueryResult>();
   if (!QuerySearchPage(text, 0, result.get())) return 0;
-  auto* last = dynamic_cast<CControlBaseFont*>(FindControl(NumberText(kLastPageButton)));
-  const int shownLast = last ? LeadingNumber(last->GetTitle()) : 0;
-  const int rest = result->total - shownLast * kPageSize;
-  const int pages = PagesOfSigned(rest);
-  SetShown(this, L"soft.pageupSearch", TRUE);
-  for (int k = kFirstPageButton; k <= kLastPageButton; ++k) {
-    if (k > pages + 10)
-      HidePageButton(this, k, FALSE);
-    else
-      ShowPageButton(this, k, shownLast + (k - 10));
-  }
-  SetShown(this, L"soft.pagedownSearch", pages > 10);
+  const PageStrip pages = Strip(this);
+  pages.StepForward(pages.TitledPage(PageStrip::kButtons - 1, 0), result->total);
   return 1;
 }
 
 // LRESULT OnPrevPageGroup("soft.pageupSearch"): the strip steps ten pages back. 1.
 LRESULT CDuiHandlerSearch::OnPrevPageGroup(UINT, CString, UINT, WPARAM, LPARAM) {
-  auto* first = dynamic_cast<CControlBaseFont*>(FindControl(NumberText(kFirstPageButton)));
-  const int shownFirst = first ? LeadingNumber(first->GetTitle()) : kFirstPageButton;
-  SetShown(this, L"soft.pageupSearch", shownFirst != kFirstPageButton);
-  for (int k = kFirstPageButton; k <= kLastPageButton; ++k) ShowPageButton(this, k, shownFirst - 21 + k);
-  SetShown(this, L"soft.pagedownSearch", TRUE);
+  const PageStrip pages = Strip(this);
+  pages.StepBack(pages.TitledPage(0, kFirstPageButton));
   return 1;
+}
+
+PageStrip CDuiHandlerSearch::Strip(CDuiHandler* finder) {
+  return PageStrip(finder, kFirstPageButton, L"soft.pageupSearch", L"soft.pagedownSearch");
 }
 
 // ---- downloads and installs

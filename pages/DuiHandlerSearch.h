@@ -5,6 +5,7 @@
 // page buttons "11" to "20".
 #pragma once
 
+#include "pages/PageStrip.h"
 #include "pages/RowDownloads.h"
 #include "platform/toolkit/DuiSystem.h"
 
@@ -42,6 +43,9 @@ class CDuiHandlerSearch : public CDuiHandler {
   static void FillRows(CDuiGridCtrl* grid, const SoftQueryResult& result);
   // The text cut as the query field takes it.
   static CString CutSearchText(const CString& text);
+  // The page buttons "11" to "20" between "soft.pageupSearch" and "soft.pagedownSearch", found
+  // through finder.
+  static PageStrip Strip(CDuiHandler* finder);
 
  private:
   CDuiGridCtrl* GetGrid();
