@@ -73,6 +73,11 @@ void WaitForStartingThreads() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // The test programs share one display and drive their windows with mouse messages. The real
+  // pointer is kept in the corner, off their centred windows: under it, every window of another
+  // program that comes or goes sends the window below a real move, which moves its hover.
+  // Programs that use real input put the pointer where they need it; they run alone.
+  SetCursorPos(0, 0);
   // Threads that came up before this program's own code may have started before the loader
   // called the notification above: they are not waited for.
   for (DWORD id : OtherThreads()) Remember(id);

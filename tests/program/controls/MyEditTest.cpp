@@ -233,9 +233,14 @@ TEST(MyEdit, PressingTheSmallImageTwiceTogglesItsDownFrame) {
     int state;
     unsigned colour;
   } steps[] = {{2, kFrameColours[2]}, {1, kFrameColours[1]}, {2, kFrameColours[2]}};
+  // The hover move the dialog posts after a release.
+  auto hoverMoveHandled = [&] {
+    MSG queued;
+    return !PeekMessageW(&queued, d.fx->dlg->m_hWnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE);
+  };
   for (const Step& s : steps) {
     d.fx->Click(210, 34);
-    PumpUntil([] { return false; }, 50);  // the hover move the dialog posts after a release
+    ASSERT_TRUE(PumpUntil(hoverMoveHandled, 5000)) << "the move posted after the release stayed queued";
     EXPECT_EQ(d.box->GetSmallImageState(), s.state);
     d.fx->Render();
     EXPECT_TRUE(Near(d.fx->Pixel(210, 34), s.colour))
