@@ -332,17 +332,9 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   RECT client{};
   GetClientRect(main, &client);
   ClickAway(main, POINT{client.right - 250 + 60, 44 + 14});
-  HWND box = nullptr;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        box = EditWindowOf(main);
-        return box && IsWindowVisible(box) && GetForegroundWindow() == main;
-      },
-      kStepTimeout))
-      << "no edit window over the search box";
-  TypeText(L"播放器");
-  ASSERT_TRUE(WaitFor([&] { return WindowText(box) == L"播放器"; }, kStepTimeout))
-      << "the search box holds \"" << ToUtf8(WindowText(box)) << "\"";
+  HWND box = WaitForSearchBox(main, kStepTimeout);
+  ASSERT_NE(box, nullptr) << "no edit window over the search box";
+  ASSERT_TRUE(TypeInto(box, L"播放器", kStepTimeout));
   PressEnter();
   ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=edit-search, msg=1") > 0; }, kStepTimeout))
       << "Enter did not reach the main window as a search";
@@ -448,28 +440,17 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
       L"road" + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetTickCount()) + L"@example.com";
   edit = ClickIntoEdit(dialog, 240, 150, kStepTimeout);
   ASSERT_NE(edit, nullptr) << "no edit window over the suggestion's box";
-  TypeText(suggestion);
-  ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == suggestion; }, kStepTimeout)) << ToUtf8(WindowText(edit));
+  ASSERT_TRUE(TypeInto(edit, suggestion, kStepTimeout));
   edit = ClickIntoEdit(dialog, 290, 246, kStepTimeout);
   ASSERT_NE(edit, nullptr) << "no edit window over the contact's box";
-  TypeText(contact);
-  ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == contact; }, kStepTimeout)) << ToUtf8(WindowText(edit));
+  ASSERT_TRUE(TypeInto(edit, contact, kStepTimeout));
   m_pictures.Take(dialog, L"suggest_typed", "意见反馈: a suggestion and a contact typed");
   ClickClientPoint(dialog, 324, 327);  // "提交"
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kStepTimeout))
       << "the suggestion dialog did not close after sending";
   std::string line;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        std::string file = ReadFileUtf8(VANDREL_E2E_ROAD_SUGGESTIONS);
-        size_t at = file.find("\"contact\": \"" + ToUtf8(contact) + "\"");
-        if (at == std::string::npos) return false;
-        size_t start = file.rfind('\n', at);
-        start = start == std::string::npos ? 0 : start + 1;
-        line = file.substr(start, file.find('\n', at) - start);
-        return true;
-      },
-      kStepTimeout))
+  EXPECT_TRUE(
+      WaitFor([&] { return !(line = SuggestionLine(VANDREL_E2E_ROAD_SUGGESTIONS, contact)).empty(); }, kStepTimeout))
       << "the site has no suggestion from " << ToUtf8(contact);
   EXPECT_NE(line.find("\"suggestion\": \"" + ToUtf8(suggestion) + "\""), std::string::npos) << line;
 

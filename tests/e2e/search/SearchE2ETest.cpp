@@ -49,17 +49,9 @@ TEST_F(SearchE2ETest, AChineseKeywordListsTheDemoAndItsOneKeySetupInstallsIt) {
   GetClientRect(main, &client);
   const int left = client.right - 250, top = 44;
   ClickClientPoint(main, left + 60, top + 14);
-  HWND edit = nullptr;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        edit = EditWindowOf(main);
-        return edit && IsWindowVisible(edit) && GetForegroundWindow() == main;
-      },
-      kStepTimeout))
-      << "no edit window over the search box";
-  TypeText(L"播放器");
-  ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == L"播放器"; }, kStepTimeout))
-      << "the edit window holds \"" << ToUtf8(WindowText(edit)) << "\"";
+  HWND edit = WaitForSearchBox(main, kStepTimeout);
+  ASSERT_NE(edit, nullptr) << "no edit window over the search box";
+  ASSERT_TRUE(TypeInto(edit, L"播放器", kStepTimeout));
   PressEnter();
   ASSERT_TRUE(WaitFor(
       [&] {

@@ -43,17 +43,9 @@ TEST(SearchBox, TypedTextAndTheSearchImageReachTheMainWindow) {
   shot.SavePng(PicturePath(L"searchbox_tip"));
 
   ClickClientPoint(main, left + 60, top + 14);
-  HWND edit = nullptr;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        edit = EditWindowOf(main);
-        return edit && IsWindowVisible(edit) && GetForegroundWindow() == main;
-      },
-      kStepTimeout))
-      << "no edit window over the search box";
-  TypeText(L"qq软件");
-  ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == L"qq软件"; }, kStepTimeout))
-      << "the edit window holds \"" << ToUtf8(WindowText(edit)) << "\"";
+  HWND edit = WaitForSearchBox(main, kStepTimeout);
+  ASSERT_NE(edit, nullptr) << "no edit window over the search box";
+  ASSERT_TRUE(TypeInto(edit, L"qq软件", kStepTimeout));
 
   ClickClientPoint(main, image.x, image.y);
   const std::string pressed = "name=edit-search, msg=1, wParam=0, lParam=0";

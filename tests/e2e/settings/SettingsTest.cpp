@@ -149,29 +149,17 @@ TEST(SettingsTest, TypedSuggestionArrivesAtTheSite) {
   const std::wstring contact = L"QQ" + std::to_wstring(GetCurrentProcessId()) + L"x" + std::to_wstring(GetTickCount());
   HWND edit = ClickIntoEdit(dialog, 240, 150, kStepTimeout);
   ASSERT_NE(edit, nullptr) << "no edit window over \"edit.suggest\"";
-  TypeText(suggestion);
-  ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == suggestion; }, kStepTimeout)) << ToUtf8(WindowText(edit));
+  ASSERT_TRUE(TypeInto(edit, suggestion, kStepTimeout));
   edit = ClickIntoEdit(dialog, 290, 246, kStepTimeout);
   ASSERT_NE(edit, nullptr) << "no edit window over \"edit.qq\"";
-  TypeText(contact);
-  ASSERT_TRUE(WaitFor([&] { return WindowText(edit) == contact; }, kStepTimeout)) << ToUtf8(WindowText(edit));
+  ASSERT_TRUE(TypeInto(edit, contact, kStepTimeout));
   CaptureClient(dialog).SavePng(PicturePath(L"dialog_suggest_typed"));
   ClickClientPoint(dialog, 324, 327);  // "提交"
 
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kStepTimeout))
       << "the dialog did not close after sending";
   std::string line;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        std::string file = ReadFileUtf8(VANDREL_E2E_SUGGESTIONS);
-        size_t at = file.find("\"contact\": \"" + ToUtf8(contact) + "\"");
-        if (at == std::string::npos) return false;
-        size_t start = file.rfind('\n', at);
-        start = start == std::string::npos ? 0 : start + 1;
-        line = file.substr(start, file.find('\n', at) - start);
-        return true;
-      },
-      kStepTimeout))
+  EXPECT_TRUE(WaitFor([&] { return !(line = SuggestionLine(VANDREL_E2E_SUGGESTIONS, contact)).empty(); }, kStepTimeout))
       << "the site has no suggestion from " << ToUtf8(contact);
   EXPECT_NE(line.find("\"suggestion\": \"" + ToUtf8(suggestion) + "\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"version\": \"1.0.0.1\""), std::string::npos) << line;

@@ -95,6 +95,12 @@ void PressEnter() {
   SendInput(2, keys, sizeof(INPUT));
 }
 
+::testing::AssertionResult TypeInto(HWND edit, const std::wstring& text, DWORD timeoutMs) {
+  TypeText(text);
+  if (WaitFor([&] { return WindowText(edit) == text; }, timeoutMs)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the edit window holds \"" << ToUtf8(WindowText(edit)) << "\"";
+}
+
 std::wstring WindowText(HWND hwnd) {
   wchar_t text[1024] = {};
   SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
@@ -111,6 +117,17 @@ HWND EditWindowOf(HWND parent) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (_wcsicmp(ClassName(child).c_str(), L"Edit") == 0) return child;
   return nullptr;
+}
+
+HWND WaitForSearchBox(HWND main, DWORD timeoutMs) {
+  HWND edit = nullptr;
+  const bool open = WaitFor(
+      [&] {
+        edit = EditWindowOf(main);
+        return edit && IsWindowVisible(edit) && GetForegroundWindow() == main;
+      },
+      timeoutMs);
+  return open ? edit : nullptr;
 }
 
 HWND EditWindowAt(HWND dialog, int x, int y) {
@@ -226,6 +243,15 @@ std::wstring FolderListing(const std::wstring& folder, const std::wstring& suffi
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return names;
+}
+
+std::string SuggestionLine(const std::wstring& file, const std::wstring& contact) {
+  const std::string text = ReadFileUtf8(file);
+  const size_t at = text.find("\"contact\": \"" + ToUtf8(contact) + "\"");
+  if (at == std::string::npos) return std::string();
+  size_t start = text.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.substr(start, text.find('\n', at) - start);
 }
 
 bool RunAndWait(std::wstring commandLine, DWORD timeoutMs) {

@@ -4,6 +4,7 @@
 // them builds Helpers.cpp beside AppRunner.cpp.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 // clang-format off
 #include <commctrl.h>
@@ -40,6 +41,9 @@ void ClickChild(HWND parent, HWND child);
 // Types the text through the keyboard queue as Unicode characters, 15 ms apart.
 void TypeText(const std::wstring& text);
 void PressEnter();
+// Types the text into the native edit window and waits until the window holds it; else says what
+// it holds.
+::testing::AssertionResult TypeInto(HWND edit, const std::wstring& text, DWORD timeoutMs);
 
 // A window's text (through WM_GETTEXT, up to 1023 characters) and its class name.
 std::wstring WindowText(HWND hwnd);
@@ -47,6 +51,9 @@ std::wstring ClassName(HWND hwnd);
 // The first native edit child of the window: the main window's is the search box's, the only one
 // outside dialogs.
 HWND EditWindowOf(HWND parent);
+// The search box's edit window, once a click has opened it (visible, the main window in front);
+// null when none came in time.
+HWND WaitForSearchBox(HWND main, DWORD timeoutMs);
 // The native edit window that a skinned edit box shows while it has the focus, over the dialog's
 // client point: the one a click there opened, not the one of the edit box before it, which may
 // still be closing.
@@ -82,6 +89,9 @@ FolderBrowser FindFolderBrowser(AppProcess& app, const std::vector<HWND>& before
 
 // The names in a folder that end with suffix (all of them for an empty suffix), each after a space.
 std::wstring FolderListing(const std::wstring& folder, const std::wstring& suffix = L"");
+// The line of the reference site's suggestions file (one JSON record a line) with that contact;
+// empty when there is none.
+std::string SuggestionLine(const std::wstring& file, const std::wstring& contact);
 // Runs a command line to its end; false when it cannot start or does not end in time.
 bool RunAndWait(std::wstring commandLine, DWORD timeoutMs);
 
