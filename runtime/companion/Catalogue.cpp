@@ -221,6 +221,24 @@ void ReadValue(JsonStream& json, int depth, Value& v) {
   }
 }
 
+// An object at depth (its opening mark next) of which two members are read and the others
+// passed over.
+void ReadMembers(JsonStream& json, int depth, const char* first, Value& firstValue, const char* second,
+                 Value& secondValue, std::string& key) {
+  JsonStream::CheckDepth(depth);
+  json.Expect('{');
+  bool start = true;
+  while (json.More('}', start)) {
+    json.Key(key);
+    if (key == first)
+      ReadValue(json, depth, firstValue);
+    else if (key == second)
+      ReadValue(json, depth, secondValue);
+    else
+      json.Skip(depth);
+  }
+}
+
 struct BadPackage : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -350,50 +368,37 @@ class FeedBuilder {
   void Finish();
 
  private:
-  void ReadPackages(JsonStream& json) {
+  // The elements of an array in the root object (its opening mark next): each object is handed
+  // to read with its place; anything else is passed over with a log line.
+  template <typename Read>
+  static void ForEachObject(JsonStream& json, const char* what, int& element, Read read) {
     JsonStream::CheckDepth(2);
     json.Expect('[');
     bool first = true;
     while (json.More(']', first)) {
-      const int element = m_element++;
+      const int i = element++;
       if (json.Peek() != '{') {
         json.Skip(2);
-        COMPANION_WARN("package %d of the feed (id 0) left out: not an object", element);
+        COMPANION_WARN("%s %d of the feed left out: not an object", what, i);
         continue;
       }
-      ReadPackage(json, element);
+      read(i);
     }
+  }
+
+  void ReadPackages(JsonStream& json) {
+    ForEachObject(json, "package", m_element, [&](int i) { ReadPackage(json, i); });
   }
 
   void ReadPackage(JsonStream& json, int element);
   void Take(int element);
 
   void ReadCategories(JsonStream& json) {
-    JsonStream::CheckDepth(2);
-    json.Expect('[');
-    bool first = true;
     int element = 0;
     std::string key;
-    while (json.More(']', first)) {
-      const int i = element++;
-      if (json.Peek() != '{') {
-        json.Skip(2);
-        COMPANION_WARN("category %d of the feed left out: not an object", i);
-        continue;
-      }
-      JsonStream::CheckDepth(3);
-      json.Expect('{');
+    ForEachObject(json, "category", element, [&](int i) {
       Value id, name;
-      bool inner = true;
-      while (json.More('}', inner)) {
-        json.Key(key);
-        if (key == "id")
-          ReadValue(json, 3, id);
-        else if (key == "name")
-          ReadValue(json, 3, name);
-        else
-          json.Skip(3);
-      }
+      ReadMembers(json, 3, "id", id, "name", name, key);
       try {
         Category c;
         c.id = IntOf(id, "id", true);
@@ -406,7 +411,7 @@ class FeedBuilder {
       } catch (const BadPackage& e) {
         COMPANION_WARN("category %d of the feed left out: %s", i, e.what());
       }
-    }
+    });
   }
 
   Catalogue& m_cat;
@@ -451,18 +456,7 @@ void FeedBuilder::ReadPackage(JsonStream& json, int element) {
         continue;
       }
       m_match = kMatchObject;
-      JsonStream::CheckDepth(4);
-      json.Expect('{');
-      bool inner = true;
-      while (json.More('}', inner)) {
-        json.Key(m_key);
-        if (m_key == "uninstallKey")
-          ReadValue(json, 4, m_uninstallKey);
-        else if (m_key == "displayName")
-          ReadValue(json, 4, m_displayName);
-        else
-          json.Skip(4);
-      }
+      ReadMembers(json, 4, "uninstallKey", m_uninstallKey, "displayName", m_displayName, m_key);
     } else if (m == kCategories) {
       m_categoriesSeen = true;
       m_categoryIds.clear();

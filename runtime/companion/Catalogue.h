@@ -164,14 +164,15 @@ struct SearchCode {
   static size_t CodeBytes(uint32_t rank);
 
   // Which texts hold a pair of units one after the other: for each pair that occurs (its two
-  // ranks, the first in the high half), where its list lies in the postings block and how long
-  // it is. A list holds package * 2 + (0 for the name, 1 for the description), ascending, each as
-  // its distance from the one before (the first from -1), seven bits a byte.
+  // ranks, the first in the high half), where its list lies in the postings block, how long it
+  // is, and how many of its texts are names. A list holds package * 2 + (0 for the name, 1 for the description),
+  // ascending, each as its distance from the one before (the first from -1), seven bits a byte.
   struct Pair {
     uint32_t key;
     uint32_t offset;
     uint32_t bytes;
     uint32_t count;
+    uint32_t names;
   };
   static void IndexPairs(Span<char> names, Span<uint32_t> nameStarts, Span<char> descriptions,
                          Span<uint32_t> descriptionStarts, std::vector<Pair>& pairs, std::string& postings);

@@ -185,6 +185,7 @@ struct PairList {
   std::string bytes;
   int64_t last = -1;
   uint32_t count = 0;
+  uint32_t names = 0;
 };
 
 void PutLength(std::string& out, uint64_t n) {
@@ -265,6 +266,7 @@ void SearchCode::IndexPairs(Span<char> names, Span<uint32_t> nameStarts, Span<ch
         PutLength(list.bytes, static_cast<uint64_t>(v - list.last));
         list.last = v;
         ++list.count;
+        list.names += field == 0;
       }
     }
   std::vector<uint32_t> order(lists.size());
@@ -278,7 +280,7 @@ void SearchCode::IndexPairs(Span<char> names, Span<uint32_t> nameStarts, Span<ch
   pairs.reserve(lists.size());
   for (uint32_t i : order) {
     pairs.push_back({keys[i], static_cast<uint32_t>(postings.size()), static_cast<uint32_t>(lists[i].bytes.size()),
-                     lists[i].count});
+                     lists[i].count, lists[i].names});
     postings += lists[i].bytes;
     std::string().swap(lists[i].bytes);
   }
@@ -295,7 +297,11 @@ std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
 
   // A keyword of two units or more: the texts that hold its rarest pair (and its next rarest)
   // are the only ones that can hold it. Those of a two-unit keyword hold it; others are read
-  // again. When even the rarest pair is common, one scan over every text is cheaper.
+  // again one by one, which pays only while they are few: when even the rarest pair is in half
+  // of the texts, or the candidates are more than an eighth of them, one scan over every text is
+  // cheaper.
+  bool inNames = true, inDescriptions = true;  // whether texts of the kind can hold the keyword
+  size_t most = packages;                      // how many packages can match at most
   if (folded.size() >= 2) {
     const SearchCode::Pair* rarest[2] = {nullptr, nullptr};
     for (size_t i = 0; i + 1 < folded.size(); ++i) {
@@ -304,6 +310,9 @@ std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
       auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), pair,
                                  [](const SearchCode::Pair& e, uint32_t k) { return e.key < k; });
       if (it == m_pairs.end() || it->key != pair) return found;  // no text holds this pair
+      most = std::min<size_t>(most, it->count);
+      if (it->names == 0) inNames = false;
+      if (it->names == it->count) inDescriptions = false;
       if (!rarest[0] || it->count < rarest[0]->count) {
         rarest[1] = rarest[0] == it ? rarest[1] : rarest[0];
         rarest[0] = it;
@@ -312,7 +321,7 @@ std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
       }
     }
     const bool exact = folded.size() == 2;
-    if (exact || rarest[0]->count <= packages / 4) {
+    if (exact || rarest[0]->count <= packages / 2) {
       auto list = [&](const SearchCode::Pair* e) {
         std::vector<uint32_t> out;
         out.reserve(e->count);
@@ -328,34 +337,40 @@ std::vector<int> Catalogue::Search(const std::wstring& keyword) const {
                               std::back_inserter(both));
         candidates.swap(both);
       }
-      std::vector<int> described;
-      int lastName = -1;
-      for (uint32_t v : candidates) {
-        const size_t p = v / 2;
-        const bool description = v & 1;
-        if (!exact && !TextHolds(description ? m_searchDescriptions : m_searchNames,
-                                 description ? m_descriptionStarts : m_nameStarts, p, key))
-          continue;
-        if (!description) {
-          found.push_back(static_cast<int>(p));
-          lastName = static_cast<int>(p);
-        } else if (lastName != static_cast<int>(p)) {
-          described.push_back(static_cast<int>(p));
+      if (exact || candidates.size() <= packages / 8) {
+        std::vector<int> described;
+        int lastName = -1;
+        for (uint32_t v : candidates) {
+          const size_t p = v / 2;
+          const bool description = v & 1;
+          if (!exact && !TextHolds(description ? m_searchDescriptions : m_searchNames,
+                                   description ? m_descriptionStarts : m_nameStarts, p, key))
+            continue;
+          if (!description) {
+            found.push_back(static_cast<int>(p));
+            lastName = static_cast<int>(p);
+          } else if (lastName != static_cast<int>(p)) {
+            described.push_back(static_cast<int>(p));
+          }
         }
+        found.insert(found.end(), described.begin(), described.end());
+        return found;  // name matches first, each group in feed order
       }
-      found.insert(found.end(), described.begin(), described.end());
-      return found;  // name matches first, each group in feed order
     }
   }
 
-  std::vector<char> inName(packages, 0);
-  FindInBlock(m_searchNames, m_nameStarts, key, [&](int p) {
-    inName[p] = 1;
-    found.push_back(p);
-  });
-  FindInBlock(m_searchDescriptions, m_descriptionStarts, key, [&](int p) {
-    if (!inName[p]) found.push_back(p);
-  });
+  // Names first; a description's match counts when its package's name did not match (the name
+  // matches are in feed order, so they are walked along).
+  // A kind of text without one of the keyword's pairs is not read at all.
+  found.reserve(most);
+  if (inNames) FindInBlock(m_searchNames, m_nameStarts, key, [&](int p) { found.push_back(p); });
+  const size_t names = found.size();
+  size_t at = 0;
+  if (inDescriptions)
+    FindInBlock(m_searchDescriptions, m_descriptionStarts, key, [&](int p) {
+      while (at < names && found[at] < p) ++at;
+      if (at == names || found[at] != p) found.push_back(p);
+    });
   return found;  // name matches first, each group in feed order
 }
 

@@ -17,7 +17,7 @@ namespace companion {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'D', 'C', 'A', 'T', 'S', 'N', 'P'};
-constexpr uint32_t kFormat = 4;
+constexpr uint32_t kFormat = 5;
 constexpr size_t kHeaderBytes = 8 + 4 + 4 + 8 + 8 + 8 + 8;
 
 enum Block {
@@ -291,7 +291,7 @@ class SnapshotReader {
     for (size_t i = 0; i < cat.m_pairs.size(); ++i) {
       const SearchCode::Pair& e = cat.m_pairs[i];
       if ((i > 0 && e.key <= cat.m_pairs[i - 1].key) || e.offset > cat.m_postings.size() ||
-          e.bytes > cat.m_postings.size() - e.offset)
+          e.bytes > cat.m_postings.size() - e.offset || e.names > e.count)
         return false;
     }
     for (int p : cat.m_orders)
