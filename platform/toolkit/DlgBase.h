@@ -84,6 +84,7 @@ class CDlgBase : public CDialog, public CDuiObject {
   void RouteMouse(UINT msg, WPARAM wParam, LPARAM lParam);
   CControlBase* HitTest(CPoint point);
   void ApplySkinBackground();
+  void AddTrayIcon();
 
   std::vector<CControlBase*> m_vecBaseControl;
   std::vector<CControlBase*> m_vecControl;
@@ -116,6 +117,7 @@ class CDlgBase : public CDialog, public CDuiObject {
   CControlBase* m_pFocusControl = nullptr;
   BOOL m_bTrackingLeave = FALSE;
   BOOL m_bTrayAdded = FALSE;
+  BOOL m_bTrayPending = FALSE;  // shown with a tray icon that waits for the first paint
   BOOL m_bSkinBackground = FALSE;
   BOOL m_bAnimating = FALSE;
   UINT m_uInstanceMessage = 0;

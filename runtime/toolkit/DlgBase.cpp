@@ -243,25 +243,13 @@ BOOL CDlgBase::OnInitDialog() {
       &animated);
   if (animated) ::SetTimer(m_hWnd, kAnimationTimer, 50, nullptr);
 
+  // The system's tray answers the icon's addition only after a round trip to the shell (tens of
+  // milliseconds under Wine): a window that shows itself adds it once it has been painted.
   if (m_bTray) {
-    NOTIFYICONDATAW nid = {};
-    nid.cbSize = NOTIFYICONDATAW_V2_SIZE;
-    nid.hWnd = m_hWnd;
-    nid.uID = kTrayIconId;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = WM_DUI_TRAY_ICON;
-    // The skin's "trayIcon" (an .ico file under the executable's folder), else the
-    // executable's first icon, else the system's.
-    CString iconFile = DuiSystem::GetConfig(L"trayIcon");
-    if (!iconFile.IsEmpty())
-      nid.hIcon =
-          (HICON)::LoadImageW(nullptr, DuiSystem::GetExePath() + iconFile, IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                              ::GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE);
-    if (!nid.hIcon) nid.hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    if (!nid.hIcon) nid.hIcon = ::LoadIconW(nullptr, (LPCWSTR)IDI_APPLICATION);
-    CString tip = !m_strTrayTip.IsEmpty() ? m_strTrayTip : DuiSystem::GetConfig(L"trayTip");
-    lstrcpynW(nid.szTip, tip.IsEmpty() ? (const wchar_t*)m_strTitle : (const wchar_t*)tip, 128);
-    m_bTrayAdded = ::Shell_NotifyIconW(NIM_ADD, &nid);
+    if (m_bShowWindow)
+      m_bTrayPending = TRUE;
+    else
+      AddTrayIcon();
   }
 
   // The root handler starts now, while the window exists but before it is shown.
@@ -269,6 +257,26 @@ BOOL CDlgBase::OnInitDialog() {
   // Shown only now, so that the first paint finds every control placed and initialised.
   if (m_bShowWindow) ::ShowWindow(m_hWnd, SW_SHOW);
   return TRUE;
+}
+
+void CDlgBase::AddTrayIcon() {
+  NOTIFYICONDATAW nid = {};
+  nid.cbSize = NOTIFYICONDATAW_V2_SIZE;
+  nid.hWnd = m_hWnd;
+  nid.uID = kTrayIconId;
+  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  nid.uCallbackMessage = WM_DUI_TRAY_ICON;
+  // The skin's "trayIcon" (an .ico file under the executable's folder), else the
+  // executable's first icon, else the system's.
+  CString iconFile = DuiSystem::GetConfig(L"trayIcon");
+  if (!iconFile.IsEmpty())
+    nid.hIcon = (HICON)::LoadImageW(nullptr, DuiSystem::GetExePath() + iconFile, IMAGE_ICON,
+                                    ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE);
+  if (!nid.hIcon) nid.hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  if (!nid.hIcon) nid.hIcon = ::LoadIconW(nullptr, (LPCWSTR)IDI_APPLICATION);
+  CString tip = !m_strTrayTip.IsEmpty() ? m_strTrayTip : DuiSystem::GetConfig(L"trayTip");
+  lstrcpynW(nid.szTip, tip.IsEmpty() ? (const wchar_t*)m_strTitle : (const wchar_t*)tip, 128);
+  m_bTrayAdded = ::Shell_NotifyIconW(NIM_ADD, &nid);
 }
 
 void CDlgBase::LayoutControls() {
@@ -644,6 +652,10 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       ::BitBlt(dc, update.left, update.top, update.Width(), update.Height(), m_hBackDC, update.left, update.top,
                SRCCOPY);
       ::EndPaint(m_hWnd, &ps);
+      if (m_bTrayPending) {
+        m_bTrayPending = FALSE;
+        ::PostMessageW(m_hWnd, WM_DUI_ADD_TRAY_ICON, 0, 0);
+      }
       return 0;
     }
     case WM_SIZE:
@@ -728,6 +740,9 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_DUI_ADD_TRAY_ICON:
+      if (m_bTray && !m_bTrayAdded) AddTrayIcon();
+      return 0;
     case WM_DUI_TRAY_ICON:
       switch (LOWORD(lParam)) {
         case WM_LBUTTONDOWN:
@@ -784,4 +799,3 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   return CDialog::WindowProc(msg, wParam, lParam);
 }
-
