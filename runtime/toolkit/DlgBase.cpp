@@ -16,6 +16,18 @@ namespace {
 const UINT_PTR kAnimationTimer = 0x7FF0;
 const UINT kTrayIconId = ID_TRAY_ICON;
 
+// Destroying a top-level window takes it off the screen. DestroyWindow hides a visible one first,
+// and under Wine that hiding waits up to 2 s for a window manager to confirm it; the window is
+// marked hidden instead, and what lay under it is drawn again once it is gone.
+void DestroyWithoutHiding(HWND hwnd) {
+  LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
+  RECT rc{};
+  bool shown = (style & WS_VISIBLE) && !(style & WS_CHILD) && ::GetWindowRect(hwnd, &rc);
+  if (shown) ::SetWindowLongPtrW(hwnd, GWL_STYLE, style & ~WS_VISIBLE);
+  ::DestroyWindow(hwnd);
+  if (shown) ::RedrawWindow(nullptr, &rc, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void ForEachControl(std::vector<CControlBase*>& list, void (*fn)(CControlBase*, void*), void* ctx) {
   for (auto* c : list) {
     fn(c, ctx);
@@ -27,7 +39,7 @@ void ForEachControl(std::vector<CControlBase*>& list, void (*fn)(CControlBase*, 
 CDlgBase::CDlgBase(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent) {}
 
 CDlgBase::~CDlgBase() {
-  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWithoutHiding(m_hWnd);
   if (m_hTooltip) ::DestroyWindow(m_hTooltip);
   m_hTooltip = nullptr;
   std::vector<CControlBase*> base, body;
@@ -433,7 +445,7 @@ void CDlgBase::CloseDialog(int result) {
   }
   if (m_hWnd) {
     bool wasMain = DuiSystem::GetDuiDialog(0) == this;
-    ::DestroyWindow(m_hWnd);
+    DestroyWithoutHiding(m_hWnd);
     if (wasMain) ::PostQuitMessage(result);
   }
 }
