@@ -5,6 +5,7 @@
 
 #include <shlwapi.h>
 
+#include "runtime/toolkit/PngDecoder.h"
 #include "runtime/wke/Gdip.h"
 #include "runtime/wke/Runtime.h"
 #include "runtime/wke/Text.h"
@@ -14,8 +15,35 @@ namespace wke {
 
 namespace {
 
+// A PNG straight into premultiplied pixels. Under Wine the system's codecs load on the first
+// image (about 1.3 MB resident, and tens of milliseconds on the UI thread) and take several
+// milliseconds per file; other formats still go to GDI+.
+std::unique_ptr<Gdiplus::Bitmap> DecodePng(const std::string& bytes) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  if (!PngDecoder::Decode(bytes.data(), bytes.size(), w, h, pixels)) return nullptr;
+  auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+  Gdiplus::Rect all(0, 0, w, h);
+  Gdiplus::BitmapData data{};
+  if (bitmap->GetLastStatus() != Gdiplus::Ok ||
+      bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppPARGB, &data) != Gdiplus::Ok)
+    return nullptr;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* from = &pixels[(size_t)y * w];
+    auto* to = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + (ptrdiff_t)y * data.Stride);
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = from[x], a = p >> 24;
+      auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+      to[x] = a == 255 ? p : (a << 24) | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
+    }
+  }
+  bitmap->UnlockBits(&data);
+  return bitmap;
+}
+
 std::unique_ptr<Gdiplus::Bitmap> DecodeImage(const std::string& bytes) {
   if (bytes.empty()) return nullptr;
+  if (auto png = DecodePng(bytes)) return png;
   IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), (UINT)bytes.size());
   if (!stream) return nullptr;
   std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream));

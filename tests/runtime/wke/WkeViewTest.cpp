@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,21 @@ TEST_F(WkeView, DrawsBlocksFlexBordersAndImagesAtTheirPlaces) {
   EXPECT_EQ(canvas.Rgb(200, 114), 0xFFFF00u);
   EXPECT_EQ(canvas.Rgb(144, 114), 0xFFFFFFu);
   EXPECT_EQ(canvas.Count(0xFF00FFu), 30 * 20) << "the image at its intrinsic size; the hidden block not drawn";
+}
+
+TEST_F(WkeView, TranslucentImagesBlendWithWhatLiesUnder) {
+  ASSERT_TRUE(LoadAndWait(kBase + L"alpha.html"));
+  Draw();
+  // Red at alpha 0x80 over blue: about half of each.
+  int blended = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 100; ++x) {
+      unsigned rgb = canvas.Rgb(x, y);
+      int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+      if (abs(r - 128) <= 2 && g <= 2 && abs(b - 127) <= 2) ++blended;
+    }
+  EXPECT_EQ(blended, 20 * 10) << "at (5,5): " << std::hex << canvas.Rgb(5, 5);
+  EXPECT_EQ(canvas.Rgb(50, 20), 0x0000FFu) << "beside the image";
 }
 
 TEST_F(WkeView, PaintsIntoAGraphicsAtAnOffsetAndRepaintsOnlyAfterChanges) {

@@ -24,13 +24,14 @@ def hold_event(key):
 
 
 def solid_png(rgb, w, h):
+    """An RGB image, or RGBA when rgb has four values."""
     raw = b"".join(b"\x00" + bytes(rgb) * w for _ in range(h))
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6 if len(rgb) == 4 else 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
@@ -63,7 +64,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             if url.path == "/hold.png":
                 hold_event(q.get("id", "")).wait(HOLD_LIMIT_S)
             c = q.get("c", "ff0000")
-            rgb = (int(c[0:2], 16), int(c[2:4], 16), int(c[4:6], 16))
+            rgb = tuple(int(c[i:i + 2], 16) for i in range(0, 8 if len(c) == 8 else 6, 2))
             w, h = min(int(q.get("w", "20")), 2000), min(int(q.get("h", "20")), 2000)
             return self.send_body(200, "image/png", solid_png(rgb, w, h))
         if url.path == "/release":
