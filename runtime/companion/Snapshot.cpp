@@ -276,8 +276,9 @@ class SnapshotReader {
       size_t n;
       for (int i = 0; i <= kTextCount; ++i) {
         if (!GetLength(p, textEnd, n)) return false;
-        if (i == kTextCount) n *= sizeof(int);
-        if (n > static_cast<size_t>(textEnd - p)) return false;
+        const size_t each = i == kTextCount ? sizeof(int) : 1;  // the category ids take four bytes
+        if (n > static_cast<size_t>(textEnd - p) / each) return false;
+        n *= each;
         p += n;
       }
       if ((r.flags & kPackageHasHash) && textEnd - p < 32) return false;
@@ -291,7 +292,7 @@ class SnapshotReader {
     for (size_t i = 0; i < cat.m_pairs.size(); ++i) {
       const SearchCode::Pair& e = cat.m_pairs[i];
       if ((i > 0 && e.key <= cat.m_pairs[i - 1].key) || e.offset > cat.m_postings.size() ||
-          e.bytes > cat.m_postings.size() - e.offset || e.names > e.count)
+          e.bytes > cat.m_postings.size() - e.offset || e.count > e.bytes || e.names > e.count)
         return false;
     }
     for (int p : cat.m_orders)
@@ -308,10 +309,12 @@ class SnapshotReader {
           (i > 0 && std::memcmp(cat.m_byHash[i - 1].hash, cat.m_byHash[i].hash, 32) > 0))
         return false;
     // The categories and where their orders lie.
-    if (table.size() < 2 || table[0] < 0 || table.size() != 2 + static_cast<size_t>(table[0]) * 5) return false;
+    if (table.size() < 2 || table[0] < 0 || static_cast<size_t>(table[0]) != (table.size() - 2) / 5 ||
+        (table.size() - 2) % 5)
+      return false;
     auto place = [&](Category& c, int32_t start, int32_t n) {
       if (start < 0 || n < 0 || static_cast<size_t>(start) > cat.m_orders.size() ||
-          static_cast<size_t>(n) * 4 > cat.m_orders.size() - static_cast<size_t>(start))
+          static_cast<size_t>(n) > (cat.m_orders.size() - static_cast<size_t>(start)) / 4)
         return false;
       const int* o = cat.m_orders.data() + start;
       c.byFeed = Span<int>(o, n);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/Companion.h"
@@ -439,4 +440,45 @@ TEST(CatalogueSearch, AnswersAsAPlainSearchOverEveryText) {
     EXPECT_EQ(parsed->Search(k), want) << WideToUtf8(k);
     EXPECT_EQ(restored->Search(k), want) << WideToUtf8(k) << " (from the snapshot)";
   }
+}
+
+TEST(CatalogueSnapshot, BlocksThatDoNotHoldTogetherAreRefusedNeverReadPastTheirEnds) {
+  // Large values written over every four bytes of a snapshot, its checksum made to match again
+  // (a torn or stale file cannot do this; a tampered one can): each snapshot is refused or read
+  // within its blocks; everything a query can read of it is read.
+  const std::string json = SnapshotFeed();
+  auto parsed = Parse(json);
+  ASSERT_TRUE(parsed);
+  const std::string good = parsed->Snapshot(json, kBase);
+  const size_t kHeader = 48;
+  int refused = 0;
+  for (size_t at = kHeader; at + 4 <= good.size(); at += 4)
+    for (uint32_t value : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x40000000u, 0x10000u}) {
+      std::string bad = good;
+      std::memcpy(&bad[at], &value, 4);
+      const uint64_t sum = Catalogue::MarkOf(bad.substr(kHeader)).checksum;
+      std::memcpy(&bad[24], &sum, 8);
+      auto c = Catalogue::FromSnapshot(bad, json, kBase);
+      if (!c) {
+        ++refused;
+        continue;
+      }
+      std::wstring all;
+      for (const Package& p : c->Packages()) {
+        SoftRecord r;
+        for (PackageText t : {kTextName, kTextUrl, kTextDescription, kTextIcon}) p.Copy(t, r.name);
+        all += p.Name() + p.DownloadUrl() + p.IconPath() + p.IconUrl() + p.Version() + p.Released() + p.SilentArgs() +
+               p.WhatsNew() + p.UninstallKey() + p.DisplayName() + p.Launch();
+        all += std::to_wstring(p.Categories().size() + p.Sha256()[0] + p.Key() + p.SoftId() + p.Score());
+      }
+      std::vector<const Category*> categories = {c->FindCategory(0)};
+      for (const Category& k : c->Categories()) categories.push_back(&k);
+      for (const Category* k : categories)
+        for (int sort : {0, 1, 2, 4})
+          for (int i : c->Sorted(*k, sort)) all += c->Packages()[i].Name();
+      for (const wchar_t* k : {L"播放", L"player", L"APPLE", L"an", L"zzz", L"a", L"一个 PLAYER"})
+        for (int i : c->Search(k)) all += c->Packages()[i].Name();
+      for (int id : {61, 62, 63}) all += std::to_wstring(c->FindBySoftId(id) + c->FindByKey(id - 60));
+    }
+  EXPECT_GT(refused, 0);
 }
