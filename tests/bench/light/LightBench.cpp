@@ -1,8 +1,8 @@
 // Light-program benchmark: the four figures of an idle, quick and small program side by side in
 // one run. Start-up to the painted main window against the empty Win32 window program (median of
-// five runs each), the working set once the catalogue lists are filled, the CPU taken while idle
-// on each main page, and the time from a click on the caption's close button to the end of the
-// process. Prints the figures; asserts nothing.
+// five runs each), the working set once the catalogue lists are filled and again after the home
+// page has sat idle, the CPU taken while idle on each main page, and the time from a click on the
+// caption's close button to the end of the process. Prints the figures; asserts nothing.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
@@ -126,6 +126,7 @@ int wmain(int argc, wchar_t** argv) {
   const double filledWs = WorkingSetMb(app.Pid());
 
   std::vector<std::pair<long long, long long>> idle;
+  double idleWs = -1;
   for (int page = 0; page < static_cast<int>(sizeof(kPages) / sizeof(kPages[0])); ++page) {
     POINT tab = MainTab(page);
     ClickClientPoint(main, tab.x, tab.y);
@@ -134,6 +135,8 @@ int wmain(int argc, wchar_t** argv) {
     const long long from = UnixMs();
     Sleep(idleSeconds * 1000);
     idle.emplace_back(from, UnixMs());
+    // Once the home page has sat idle: what stays after start-up's passing work is done.
+    if (page == 0) idleWs = WorkingSetMb(app.Pid());
   }
 
   RECT rc{};
@@ -153,6 +156,8 @@ int wmain(int argc, wchar_t** argv) {
          e > 0 && v / e <= 1.5 ? "yes" : "no");
   printf("%-34s %12.1f %12.1f %10s\n", filled ? "working set, lists filled, MB" : "working set (lists NOT filled), MB",
          filledWs, emptyWs, filledWs <= 40.0 ? "yes" : "no");
+  printf("%-34s %12.1f %12.1f %10s\n", "working set, idle on home page, MB", idleWs, emptyWs,
+         idleWs <= 40.0 ? "yes" : "no");
   printf("%-34s %12.0f %12s %10s\n", "close to process end, ms", closeMs, "<= 500",
          ended && closeMs <= 500 ? "yes" : "no");
   printf("idle window %d s per page; start-up runs (Vandrel/empty, ms):", idleSeconds);
