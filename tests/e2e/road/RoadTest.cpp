@@ -197,7 +197,7 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
 
   // 1. The home page: every featured card asks the program for its package's state; 演示看图's
   // shows the badge of an update, the others the grey one of nothing installed, and each its
-  // download button.
+  // icon from the site and its download button.
   ASSERT_TRUE(WaitFor([&] { return ProgramLines(app, "once the catalogue has loaded") > 0; }, 90000))
       << "the catalogue did not load:\n"
       << app.ProgramLog();
@@ -209,13 +209,15 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
         if (seen.width == 0) return false;
         for (int i = 0; i < 6; ++i)
           if (!ColourNear(seen.At(ButtonFace(i).x, ButtonFace(i).y), kButtonDownload, 10) ||
-              !ColourNear(seen.At(BadgeFace(i).x, BadgeFace(i).y), i == kViewerCard ? kBadgeUpdate : kBadgeNone, 6))
+              !ColourNear(seen.At(BadgeFace(i).x, BadgeFace(i).y), i == kViewerCard ? kBadgeUpdate : kBadgeNone, 6) ||
+              ColourNear(seen.At(IconFace(i).x, IconFace(i).y), 0xFFFFFF, 40))
             return false;
         return true;
       },
       60000);
-  m_pictures.Take(main, L"home", "首页: the featured packages, each with its badge");
-  ASSERT_TRUE(cards) << "the cards do not show their badges and download buttons: card 0 button "
+  m_pictures.Take(main, L"home", "首页: the featured packages, each with its icon and badge");
+  ASSERT_TRUE(cards) << "the cards do not show their icons, badges and download buttons: card 0 icon "
+                     << (seen.width ? Hex(seen.At(IconFace(0).x, IconFace(0).y)) : "no capture") << ", button "
                      << (seen.width ? Hex(seen.At(ButtonFace(0).x, ButtonFace(0).y)) : "no capture")
                      << ", 演示看图's badge "
                      << (seen.width ? Hex(seen.At(BadgeFace(kViewerCard).x, BadgeFace(kViewerCard).y)) : "no capture");

@@ -32,6 +32,8 @@ constexpr int kListTop = 130;
 // its badge beside the text, and the button's centre.
 inline POINT ButtonFace(int i) { return POINT{233 + 280 * (i % 3), 354 + 176 * (i / 3)}; }
 inline POINT BadgeFace(int i) { return POINT{57 + 280 * (i % 3), 361 + 176 * (i / 3)}; }
+// A point inside a card's 48-pixel icon, off the character drawn on it.
+inline POINT IconFace(int i) { return POINT{64 + 280 * (i % 3), 256 + 176 * (i / 3)}; }
 inline POINT ButtonCentre(int i) { return POINT{259 + 280 * (i % 3), 361 + 176 * (i / 3)}; }
 // Their colours (site/home/home.css).
 constexpr DWORD kButtonDownload = 0x2D8CF0;  // "下载" and "升级"
