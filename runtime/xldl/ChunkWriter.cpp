@@ -1,5 +1,7 @@
-// The writer thread of one connection.
+// The writer thread of one connection and its ring.
 #include "runtime/xldl/ChunkWriter.h"
+
+#include <algorithm>
 
 bool WriteAt(HANDLE file, const void* data, DWORD bytes, int64_t offset) {
   const char* p = static_cast<const char*>(data);
@@ -16,53 +18,90 @@ bool WriteAt(HANDLE file, const void* data, DWORD bytes, int64_t offset) {
   return true;
 }
 
-ChunkWriter::ChunkWriter() : m_thread(&ChunkWriter::Loop, this) {}
+void ChunkWriter::WaitForRoom(std::unique_lock<std::mutex>& lock, uint64_t bytes) {
+  m_readerNeeds = bytes;
+  while (!m_failed && m_capacity - (m_filled - m_written) < bytes) {
+    m_readerWaits = true;
+    m_wake.wait(lock);
+    m_readerWaits = false;
+  }
+}
+
+ChunkWriter::ChunkWriter(DWORD ringBytes)
+    : m_capacity(std::max<DWORD>(ringBytes, 1)), m_ring(new char[m_capacity]), m_thread(&ChunkWriter::Loop, this) {}
 
 ChunkWriter::~ChunkWriter() {
   {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait(lock, [this] { return !m_pending; });
+    WaitForRoom(lock, m_capacity);  // all of the ring free: everything written
     m_quit = true;
   }
   m_wake.notify_all();
   m_thread.join();
 }
 
-void ChunkWriter::Submit(HANDLE file, const char* data, DWORD bytes, int64_t offset) {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_file = file;
-    m_data = data;
-    m_bytes = bytes;
-    m_offset = offset;
-    m_pending = true;
-  }
-  m_wake.notify_all();
+void ChunkWriter::Begin(HANDLE file, int64_t offset) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_file = file;
+  m_offset = offset;
+  m_filled = 0;
+  m_written = 0;
+  m_failed = false;
 }
 
-bool ChunkWriter::Wait() {
+char* ChunkWriter::Room(DWORD want, DWORD* room) {
+  const uint64_t need = std::clamp<DWORD>(want, 1, m_capacity);
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_wake.wait(lock, [this] { return !m_pending; });
-  bool ok = m_ok;
-  m_ok = true;
-  return ok;
+  WaitForRoom(lock, need);
+  if (m_failed) return nullptr;
+  const uint64_t at = m_filled % m_capacity;
+  *room = static_cast<DWORD>(std::min<uint64_t>(need, m_capacity - at));
+  return m_ring.get() + at;
+}
+
+void ChunkWriter::Fill(DWORD bytes) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_filled += bytes;
+  if (m_writerWaits) m_wake.notify_all();
+}
+
+int64_t ChunkWriter::WrittenEnd() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_offset + static_cast<int64_t>(m_written);
+}
+
+bool ChunkWriter::Flush() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  WaitForRoom(lock, m_capacity);
+  if (m_failed) m_filled = m_written;
+  return !m_failed;
 }
 
 void ChunkWriter::Loop() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_wake.wait(lock, [this] { return m_pending || m_quit; });
-    if (m_pending) {
+    while (!((m_filled > m_written && !m_failed) || m_quit)) {
+      m_writerWaits = true;
+      m_wake.wait(lock);
+      m_writerWaits = false;
+    }
+    if (m_filled > m_written && !m_failed) {
+      // The filled part up to the ring's end at most: the rest follows in the next write.
+      const uint64_t at = m_written % m_capacity;
+      const DWORD bytes =
+          static_cast<DWORD>(std::min<uint64_t>({m_filled - m_written, m_capacity - at, kMaxWriteBytes}));
       HANDLE file = m_file;
-      const char* data = m_data;
-      DWORD bytes = m_bytes;
-      int64_t offset = m_offset;
+      const int64_t offset = m_offset + static_cast<int64_t>(m_written);
       lock.unlock();
-      bool ok = WriteAt(file, data, bytes, offset);
+      // The reader only fills the free part of the ring: these bytes stay as they are.
+      bool ok = WriteAt(file, m_ring.get() + at, bytes, offset);
       lock.lock();
-      m_ok = ok;
-      m_pending = false;
-      m_wake.notify_all();
+      if (ok) {
+        m_written += bytes;
+      } else {
+        m_failed = true;
+      }
+      if (m_readerWaits && (m_failed || m_capacity - (m_filled - m_written) >= m_readerNeeds)) m_wake.notify_all();
     } else if (m_quit) {
       return;
     }

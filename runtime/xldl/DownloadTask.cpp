@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <memory>
 
 #include "runtime/xldl/ChunkWriter.h"
 #include "runtime/xldl/FileNameRules.h"
@@ -14,7 +13,15 @@ namespace {
 const int kMaxConnections = 4;
 const int64_t kMinSegment = 256 * 1024;  // a connection gets at least this much to do
 const int64_t kMinSteal = 128 * 1024;    // a running segment is split only when it has 2x left
-const DWORD kBufferBytes = 256 * 1024;
+// What one InternetReadFile is asked for. A read returns once it has all it asked for, so a
+// request's reads start small and double while they come back full at once, up to 1 MiB
+// (each read is a round trip to the Wine server: reads of 1 MiB cost it half the time reads
+// of 256 KiB do), and halve when one takes long: on a slow link progress, the resume file
+// and a stop do not wait for a large read.
+const DWORD kMinReadBytes = 64 * 1024;
+const DWORD kMaxReadBytes = 1024 * 1024;
+const ULONGLONG kQuickReadMs = 50;
+const ULONGLONG kSlowReadMs = 250;
 const int kMaxRetries = 6;   // consecutive failures of one connection without progress
 const int kMaxRestarts = 3;  // runs from zero after the file changed on the server
 const int64_t kUnknownEnd = INT64_MAX;
@@ -559,25 +566,20 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
     }
   }
   TrackRequest(request.Get());
-  // Two buffers: the network fills one while the writer puts the other on disk. The
-  // segment's position moves only once a chunk is written, so a resume file never claims
-  // bytes that are not in the temporary file.
-  std::unique_ptr<char[]> buffers[2] = {std::unique_ptr<char[]>(new char[kBufferBytes]),
-                                        std::unique_ptr<char[]>(new char[kBufferBytes])};
-  int which = 0;
-  bool inFlight = false;
-  int64_t inFlightEnd = 0;
-  auto commit = [&]() -> bool {
-    if (!inFlight) return true;
-    inFlight = false;
-    if (!writer.Wait()) return false;
+  // The network fills the writer's ring while the writer puts what came before on disk. The
+  // segment's position moves only over what is written, so a resume file never claims bytes
+  // that are not in the temporary file.
+  writer.Begin(file, cur);
+  const int64_t first = cur;
+  auto settle = [&]() {
+    const int64_t written = writer.WrittenEnd();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_segments[index].cur = std::max(m_segments[index].cur, std::min(inFlightEnd, m_segments[index].end));
-    *progressed = true;
-    return true;
+    m_segments[index].cur = std::max(m_segments[index].cur, std::min(written, m_segments[index].end));
+    if (written > first) *progressed = true;
   };
   FetchResult result = FetchResult::Completed;
   auto quit = [this] { return ShouldQuit(); };
+  DWORD readBytes = kMinReadBytes;
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -588,11 +590,19 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
       result = FetchResult::More;  // the segment goes on in a new request
       break;
     }
-    DWORD want = static_cast<DWORD>(std::min<int64_t>(kBufferBytes, std::min(end, requestEnd) - cur));
+    DWORD want = static_cast<DWORD>(std::min<int64_t>(readBytes, std::min(end, requestEnd) - cur));
     int64_t limit = settings.limiter ? settings.limiter->Limit() : 0;
     if (limit > 0) want = static_cast<DWORD>(std::clamp<int64_t>(limit / 10, 4096, want));
+    DWORD room = 0;
+    char* into = writer.Room(want, &room);
+    if (!into) {
+      result = FetchResult::Fatal;  // full disk or a file that cannot be written
+      break;
+    }
     DWORD got = 0;
-    BOOL ok = InternetReadFile(request.Get(), buffers[which].get(), want, &got);
+    const ULONGLONG started = GetTickCount64();
+    BOOL ok = InternetReadFile(request.Get(), into, room, &got);
+    const ULONGLONG took = GetTickCount64() - started;
     if (ShouldQuit()) {
       result = FetchResult::Stopped;
       break;
@@ -603,10 +613,11 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
     }
     if (got == 0) {
       if (end == kUnknownEnd) {
-        if (!commit()) {
+        if (!writer.Flush()) {
           result = FetchResult::Fatal;
           break;
         }
+        settle();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_segments[index].end = cur;
         break;
@@ -614,18 +625,18 @@ DownloadTask::FetchResult DownloadTask::FetchSegment(size_t index, InternetHandl
       result = FetchResult::Retry;  // the server closed before the range was complete
       break;
     }
-    if (!commit()) {
-      result = FetchResult::Fatal;  // full disk or a file that cannot be written
-      break;
-    }
-    writer.Submit(file, buffers[which].get(), got, cur);
-    inFlight = true;
-    inFlightEnd = cur + got;
+    writer.Fill(got);
     cur += got;
-    which ^= 1;
+    if (got == room && room == readBytes && took <= kQuickReadMs) {
+      readBytes = std::min(readBytes * 2, kMaxReadBytes);
+    } else if (took > kSlowReadMs) {
+      readBytes = std::max(readBytes / 2, kMinReadBytes);
+    }
+    settle();
     if (settings.limiter) settings.limiter->Consume(got, quit);
   }
-  if (!commit() && result != FetchResult::Stopped) result = FetchResult::Fatal;
+  if (!writer.Flush() && result != FetchResult::Stopped) result = FetchResult::Fatal;
+  settle();
   if (UntrackRequest(request.Get())) {
     request.Reset();
   } else {
