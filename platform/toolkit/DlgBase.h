@@ -117,7 +117,6 @@ class CDlgBase : public CDialog, public CDuiObject {
   CControlBase* m_pFocusControl = nullptr;
   BOOL m_bTrackingLeave = FALSE;
   BOOL m_bTrayAdded = FALSE;
-  BOOL m_bTrayPending = FALSE;  // shown with a tray icon that waits for the first paint
   BOOL m_bSkinBackground = FALSE;
   BOOL m_bAnimating = FALSE;
   UINT m_uInstanceMessage = 0;

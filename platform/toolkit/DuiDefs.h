@@ -37,8 +37,6 @@
 // Internal: the tray icon's callback message and the task thread's requests to the UI thread.
 #define WM_DUI_TRAY_ICON (WM_USER + 6)
 #define WM_DUI_RUN_ACTION (WM_USER + 7)
-// Internal: a shown dialog adds its tray icon once its window has been painted first.
-#define WM_DUI_ADD_TRAY_ICON (WM_USER + 8)
 
 // The registered window message of the hand-over between instances.
 #define DUI_APPLICATION_MESSAGE L"##DUIVISION_APPLICATION##"

@@ -255,14 +255,9 @@ BOOL CDlgBase::OnInitDialog() {
       &animated);
   if (animated) ::SetTimer(m_hWnd, kAnimationTimer, 50, nullptr);
 
-  // The system's tray answers the icon's addition only after a round trip to the shell (tens of
-  // milliseconds under Wine): a window that shows itself adds it once it has been painted.
-  if (m_bTray) {
-    if (m_bShowWindow)
-      m_bTrayPending = TRUE;
-    else
-      AddTrayIcon();
-  }
+  // The icon is added before the window shows: the shell's tray window, which appears with the
+  // first icon, may take the activation, and once the window is up that closes a menu it opened.
+  if (m_bTray) AddTrayIcon();
 
   // The root handler starts now, while the window exists but before it is shown.
   if (m_pDuiHandler && m_pDuiHandler->IsBindingAlive()) m_pDuiHandler->OnInit();
@@ -664,10 +659,6 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       ::BitBlt(dc, update.left, update.top, update.Width(), update.Height(), m_hBackDC, update.left, update.top,
                SRCCOPY);
       ::EndPaint(m_hWnd, &ps);
-      if (m_bTrayPending) {
-        m_bTrayPending = FALSE;
-        ::PostMessageW(m_hWnd, WM_DUI_ADD_TRAY_ICON, 0, 0);
-      }
       return 0;
     }
     case WM_SIZE:
@@ -752,9 +743,6 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_DUI_ADD_TRAY_ICON:
-      if (m_bTray && !m_bTrayAdded) AddTrayIcon();
-      return 0;
     case WM_DUI_TRAY_ICON:
       switch (LOWORD(lParam)) {
         case WM_LBUTTONDOWN:
