@@ -11,6 +11,7 @@
 #include "TreasuryFixture.h"
 #include "platform/Companion.h"
 
+using namespace pagetest;
 using namespace treasury;
 
 namespace {

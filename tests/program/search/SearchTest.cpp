@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "PageDownloads.h"
 #include "TestSkin.h"
 #include "TreasuryFixture.h"
-#include "controls/ControlClassRegistration.h"
 #include "download/DownManager.h"
 #include "pages/DuiHandlerMain.h"
 #include "pages/DuiHandlerSearch.h"
@@ -21,13 +21,10 @@
 #include "platform/toolkit/DuiText.h"
 #include "tests/runtime/xldl/XlTestSupport.h"
 
+using namespace pagetest;
 using namespace treasury;
 
 namespace {
-
-struct ToolkitHolder {
-  testskin::ToolkitFixture toolkit{"<root/>"};
-};
 
 // The parts of the main window that a search uses, laid out as the skin lays them out.
 CString SearchDialogXml() {
@@ -59,29 +56,11 @@ CString SearchDialogXml() {
   return xml;
 }
 
-class SearchWindow {
+class SearchWindow : public TestDialog {
  public:
-  SearchWindow() {
-    static bool installed = false;
-    if (!installed) {
-      InstallProgramControls();
-      installed = true;
-    }
-    m_toolkit = std::make_unique<ToolkitHolder>();
-    dlg = DuiSystem::CreateDuiDialog(SearchDialogXml(), nullptr, L"", FALSE, 0, TRUE);
-    if (!dlg) return;
-    dlg->Create(dlg->GetIDTemplate(), nullptr);
-    dlg->ShowWindow(SW_SHOW);
-    testskin::PumpUntil([&] { return IsWindowVisible(dlg->m_hWnd) != FALSE; }, 5000);
-    main = new CDuiHandlerMain;  // the toolkit's once registered
-    main->SetDialog(dlg);
-    DuiSystem::RegisterHandler(dlg, main, L"", FALSE);
-    page = new CDuiHandlerSearch;
-    page->SetDialog(dlg);
-    DuiSystem::RegisterHandler(dlg, page, L"tab.search", FALSE);
-  }
-  ~SearchWindow() {
-    if (dlg) DuiSystem::RemoveDuiDialog(dlg);
+  SearchWindow() : TestDialog(SearchDialogXml()) {
+    main = Bind<CDuiHandlerMain>(L"");
+    page = Bind<CDuiHandlerSearch>(L"tab.search");
   }
 
   // Types the text into the search box and presses its search image, as the box reports it.
@@ -118,30 +97,14 @@ class SearchWindow {
   CControlBase* RowControl(int row, int place) { return Grid()->GetSubItemControl(row, 4, place); }
   // Which of the controls of the row's last cell are shown: a digit per shown place, else ".".
   std::string RowButtons(int row) {
-    std::string shown;
-    for (int place = 0; place < 6; ++place) {
-      CControlBase* control = RowControl(row, place);
-      shown += control && !control->IsHidden() ? static_cast<char>('0' + place) : '.';
-    }
-    return shown;
+    return ShownPlaces([&](int place) { return RowControl(row, place); });
   }
   void PressRowControl(int row, int place) {
-    dlg->RenderToBackBuffer();
-    CControlBase* control = RowControl(row, place);
-    ASSERT_NE(control, nullptr);
-    CRect rc = control->GetRect();
-    LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    SendMessageW(dlg->m_hWnd, WM_MOUSEMOVE, 0, at);
-    SendMessageW(dlg->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(dlg->m_hWnd, WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(Press([&] { return RowControl(row, place); })) << "no control " << place << " in row " << row;
   }
 
-  CDlgBase* dlg = nullptr;
-  CDuiHandlerMain* main = nullptr;
+  CDuiHandlerMain* main = nullptr;  // the toolkit's
   CDuiHandlerSearch* page = nullptr;
-
- private:
-  std::unique_ptr<ToolkitHolder> m_toolkit;
 };
 
 std::vector<std::wstring> Titles(int first, int last) {
@@ -378,46 +341,14 @@ TEST_F(SearchTest, FiftyRecordsShowTwentyAndAPresentInstallerTurnsToSetup) {
 
 namespace {
 
-XlTaskStatus Query(int task) {
-  XlTaskStatus status;
-  XlPrepareTaskStatus(&status);
-  g_DownManager.QueryTaskInfo(task, &status);
-  return status;
-}
-
-std::wstring RunPath(int index, int* hadCallback = nullptr) {
-  wchar_t path[MAX_PATH] = {};
-  Fake().InstallerRuns(index, path, MAX_PATH, hadCallback);
-  return path;
-}
-
-int Runs() { return Fake().InstallerRuns(-1, nullptr, 0, nullptr); }
-
 class SearchDownloadTest : public SearchTest {
  protected:
   void SetUp() override {
     SearchTest::SetUp();
-    ASSERT_FALSE(xltest::WwwFolder().empty()) << "VANDREL_XLDL_WWW is not set";
-    ASSERT_EQ(g_DownManager.Init(), 1);
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_folder = FreshFolder(std::wstring(L"sdl-") + CString(info->name()).GetString());
-    SetDownloadFolder(m_folder);
+    ASSERT_TRUE(StartDownloads(L"sdl-", &m_folder));
   }
   void TearDown() override { g_DownManager.Uninit(); }
 
-  std::wstring Publish(const std::wstring& name, size_t size, int rate = 0) {
-    EXPECT_TRUE(xltest::WriteWholeFile(xltest::WwwFolder() + L"\\" + name, xltest::RandomBytes(size, 7)));
-    std::wstring url = xltest::BaseUrl() + name;
-    if (rate) url += L"?norange=1&rate=" + std::to_wstring(rate);
-    return url;
-  }
-  void AddPackage(int softId, const std::wstring& name, const std::wstring& url) {
-    SoftRecord r = MakeRecord(softId, name, url);
-    Fake().AddPackage(&r);
-  }
-  bool WaitFinished(int task) {
-    return WaitWithoutTicks([&] { return Query(task).state == XL_STATE_FINISHED; }, 60000);
-  }
   int RowTask(SearchWindow& window, int row) {
     const GridRowFields* fields = FindGridRowFields(*window.Grid()->GetRowRecord(row));
     return fields ? fields->taskId : 0;

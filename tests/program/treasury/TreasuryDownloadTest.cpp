@@ -5,63 +5,17 @@
 // Timer ticks are given by hand, and nothing pumps messages meanwhile, so each tick is one poll.
 #include <gtest/gtest.h>
 
+#include "PageDownloads.h"
 #include "TestSkin.h"
 #include "TreasuryFixture.h"
 #include "download/DownManager.h"
 #include "pages/SoftDownloadItem.h"
 #include "tests/runtime/xldl/XlTestSupport.h"
 
+using namespace pagetest;
 using namespace treasury;
 
-namespace {
-
-XlTaskStatus Query(int task) {
-  XlTaskStatus status;
-  XlPrepareTaskStatus(&status);
-  g_DownManager.QueryTaskInfo(task, &status);
-  return status;
-}
-
-std::wstring RunPath(int index) {
-  wchar_t path[MAX_PATH] = {};
-  Fake().InstallerRuns(index, path, MAX_PATH, nullptr);
-  return path;
-}
-
-int Runs() { return Fake().InstallerRuns(-1, nullptr, 0, nullptr); }
-
-class TreasuryDownloadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(Fake().Load()) << "the tests' Vandrel_Fun.dll is not beside the test";
-    ASSERT_FALSE(xltest::WwwFolder().empty()) << "VANDREL_XLDL_WWW is not set";
-    Fake().Reset();
-    ASSERT_EQ(g_DownManager.Init(), 1);
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_folder = FreshFolder(std::wstring(L"dl-") + CString(info->name()).GetString());
-    SetDownloadFolder(m_folder);
-  }
-  void TearDown() override { g_DownManager.Uninit(); }
-
-  // A file on the test server; a rate makes it a slow download over one connection (no ranges).
-  std::wstring Publish(const std::wstring& name, size_t size, int rate = 0) {
-    EXPECT_TRUE(xltest::WriteWholeFile(xltest::WwwFolder() + L"\\" + name, xltest::RandomBytes(size, 7)));
-    std::wstring url = xltest::BaseUrl() + name;
-    if (rate) url += L"?norange=1&rate=" + std::to_wstring(rate);
-    return url;
-  }
-  void AddPackage(int softId, const std::wstring& name, const std::wstring& url) {
-    SoftRecord r = MakeRecord(softId, name, url);
-    Fake().AddPackage(&r);
-  }
-  bool WaitFinished(int task) {
-    return WaitWithoutTicks([&] { return Query(task).state == XL_STATE_FINISHED; }, 60000);
-  }
-
-  std::wstring m_folder;
-};
-
-}  // namespace
+class TreasuryDownloadTest : public DownloadTest {};
 
 TEST_F(TreasuryDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
   AddPackage(11, L"慢包", Publish(L"slow.exe", 600000, 100000));

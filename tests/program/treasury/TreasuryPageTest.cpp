@@ -9,6 +9,7 @@
 #include "platform/toolkit/DuiComboBox.h"
 #include "platform/toolkit/DuiText.h"
 
+using namespace pagetest;
 using namespace treasury;
 
 namespace {

@@ -6,6 +6,7 @@
 // each tick is one poll.
 #include <gtest/gtest.h>
 
+#include "PageDownloads.h"
 #include "TestSkin.h"
 #include "UpdateFixture.h"
 #include "download/DownManager.h"
@@ -15,58 +16,10 @@
 #include "src/OtherFun.h"
 #include "tests/runtime/xldl/XlTestSupport.h"
 
+using namespace pagetest;
 using namespace update;
 
-namespace {
-
-XlTaskStatus Query(int task) {
-  XlTaskStatus status;
-  XlPrepareTaskStatus(&status);
-  g_DownManager.QueryTaskInfo(task, &status);
-  return status;
-}
-
-std::wstring RunPath(int index) {
-  wchar_t path[MAX_PATH] = {};
-  Fake().InstallerRuns(index, path, MAX_PATH, nullptr);
-  return path;
-}
-
-int Runs() { return Fake().InstallerRuns(-1, nullptr, 0, nullptr); }
-
-CString Title(CControlBase* control) {
-  auto* font = dynamic_cast<CControlBaseFont*>(control);
-  return font ? font->GetTitle() : CString(L"<none>");
-}
-
-class UpdateDownloadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(Fake().Load()) << "the tests' Vandrel_Fun.dll is not beside the test";
-    ASSERT_FALSE(xltest::WwwFolder().empty()) << "VANDREL_XLDL_WWW is not set";
-    Fake().Reset();
-    ASSERT_EQ(g_DownManager.Init(), 1);
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_folder = FreshFolder(std::wstring(L"dl-") + CString(info->name()).GetString());
-    WriteSettingDownLoadPath(m_folder.c_str());  // no trailing separator
-  }
-  void TearDown() override { g_DownManager.Uninit(); }
-
-  // A file on the test server; a rate makes it a slow download over one connection (no ranges).
-  std::wstring Publish(const std::wstring& name, size_t size, int rate = 0) {
-    EXPECT_TRUE(xltest::WriteWholeFile(xltest::WwwFolder() + L"\\" + name, xltest::RandomBytes(size, 7)));
-    std::wstring url = xltest::BaseUrl() + name;
-    if (rate) url += L"?norange=1&rate=" + std::to_wstring(rate);
-    return url;
-  }
-  bool WaitFinished(int task) {
-    return WaitWithoutTicks([&] { return Query(task).state == XL_STATE_FINISHED; }, 60000);
-  }
-
-  std::wstring m_folder;
-};
-
-}  // namespace
+class UpdateDownloadTest : public DownloadTest {};
 
 TEST_F(UpdateDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
   AddUpdate(MakeUpdate(11, L"慢包", Publish(L"slow.exe", 600000, 100000), 0, 87));
@@ -236,7 +189,7 @@ TEST_F(UpdateDownloadTest, AFailedTaskCreationGivesTheOneKeyButtonBack) {
 }
 
 TEST_F(UpdateDownloadTest, ADownloadFolderEndingInASeparatorGetsNoSecond) {
-  WriteSettingDownLoadPath((m_folder + L"\\").c_str());
+  SetDownloadFolder(m_folder + L"\\");
   AddUpdate(MakeUpdate(51, L"斜杠", Publish(L"sep.exe", 2000)));
   UpdatePage page;
   page.Fill();

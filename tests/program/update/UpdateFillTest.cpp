@@ -7,6 +7,7 @@
 #include "pages/RowControls.h"
 #include "pages/UpdateTreeRows.h"
 
+using namespace pagetest;
 using namespace update;
 
 namespace {
@@ -18,11 +19,6 @@ class UpdateFillTest : public ::testing::Test {
     Fake().Reset();
   }
 };
-
-CString ControlText(CControlBase* control) {
-  auto* font = dynamic_cast<CControlBaseFont*>(control);
-  return font ? font->GetTitle() : CString(L"<none>");
-}
 
 }  // namespace
 
@@ -88,7 +84,7 @@ TEST_F(UpdateFillTest, ARowHoldsItsCellsButtonsAndStoredTexts) {
 
   ASSERT_EQ(node->cells[2].controls.size(), 1u);
   CControlBase* label = node->cells[2].controls[0];
-  EXPECT_EQ(ControlText(label), CString(L"新版功能"));
+  EXPECT_EQ(Title(label), CString(L"新版功能"));
   EXPECT_EQ(label->GetTooltip(), CString(L"新增了夜间模式"));
   EXPECT_EQ(label->GetTooltipWidth(), 80);
   EXPECT_EQ(label->GetPosStr(), CString(L"30, 30, 92, 45"));

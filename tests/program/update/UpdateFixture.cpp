@@ -1,24 +1,6 @@
 // What the update page tests share (see UpdateFixture.h).
 #include "UpdateFixture.h"
 
-#include <type_traits>
-
-#include "TestSkin.h"
-#include "controls/ControlClassRegistration.h"
-#include "src/OtherFun.h"
-
-BOOL FakeCompanionApi::Load() {
-  CompanionLibrary::Get();  // the page's own loading of the library beside the executable
-  HMODULE module = GetModuleHandleW(L"Vandrel_Fun.dll");
-  if (!module) return FALSE;
-  auto get = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return fn != nullptr;
-  };
-  return get(Reset, "FakeReset") && get(AddUpdate, "FakeAddUpdate") && get(SetReportedCount, "FakeSetReportedCount") &&
-         get(UpdateQueries, "FakeUpdateQueries") && get(InstallerRuns, "FakeInstallerRuns");
-}
-
 namespace update {
 
 namespace {
@@ -38,74 +20,20 @@ const wchar_t kDialog[] =
     L"<node id=\"update.release\"><item title=\"正式版升级\" font-title=\"1\"/></node>"
     L"</mytreectrl></div></body></dlg>";
 
-struct ToolkitHolder {
-  testskin::ToolkitFixture toolkit{"<root/>"};
-};
-
 }  // namespace
-
-FakeCompanionApi& Fake() {
-  static FakeCompanionApi api{};
-  static bool loaded = api.Load();
-  (void)loaded;
-  return api;
-}
 
 SoftUpdateRecord MakeUpdate(int softId, const std::wstring& name, const std::wstring& url, int flags, int score,
                             int64_t size, const std::wstring& icon, const std::wstring& whatsNew) {
   SoftUpdateRecord u{};
-  SoftRecord& r = u.soft;
-  r.packageKey = softId + 100000;
-  r.softId = softId;
-  r.flags = flags;
-  r.score = score;
-  r.size = size;
-  lstrcpynW(r.name, name.c_str(), 680);
-  lstrcpynW(r.downloadUrl, url.c_str(), 128);
-  std::wstring description = L"说明 " + name;
-  lstrcpynW(r.description, description.c_str(), 1024);
-  lstrcpynW(r.iconPath, icon.c_str(), 520);
+  u.soft = pagetest::MakeRecord(softId, name, url, score, size, icon);
+  u.soft.flags = flags;
   lstrcpynW(u.whatsNew, whatsNew.c_str(), 1024);
   return u;
 }
 
-void AddUpdate(const SoftUpdateRecord& record) { Fake().AddUpdate(&record); }
+void AddUpdate(const SoftUpdateRecord& record) { pagetest::Fake().AddUpdate(&record); }
 
-std::wstring ExeFolder() {
-  wchar_t dir[MAX_PATH] = {};
-  GetModuleDir(dir);
-  return dir;
-}
-
-std::wstring FreshFolder(const std::wstring& name) {
-  std::wstring folder = ExeFolder() + L"\\work\\" + name;
-  testskin::DeleteTree(folder.c_str());
-  CreateDirectoryW((ExeFolder() + L"\\work").c_str(), nullptr);
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
-}
-
-UpdatePage::UpdatePage() {
-  static bool installed = false;
-  if (!installed) {
-    InstallProgramControls();
-    installed = true;
-  }
-  m_toolkit = new ToolkitHolder;
-  dlg = DuiSystem::CreateDuiDialog(kDialog, nullptr, L"", FALSE, 0, TRUE);
-  if (!dlg) return;
-  dlg->Create(dlg->GetIDTemplate(), nullptr);
-  dlg->ShowWindow(SW_SHOW);
-  testskin::PumpUntil([&] { return IsWindowVisible(dlg->m_hWnd) != FALSE; }, 5000);
-  handler = new CDuiHandlerDuiUpdate;
-  handler->SetDialog(dlg);
-  DuiSystem::RegisterHandler(dlg, handler, L"tab.update", FALSE);
-}
-
-UpdatePage::~UpdatePage() {
-  if (dlg) DuiSystem::RemoveDuiDialog(dlg);
-  delete static_cast<ToolkitHolder*>(m_toolkit);
-}
+UpdatePage::UpdatePage() : TestDialog(kDialog) { handler = Bind<CDuiHandlerDuiUpdate>(L"tab.update"); }
 
 void UpdatePage::Fill() {
   main.FillUpdateTree(dlg);
@@ -114,11 +42,9 @@ void UpdatePage::Fill() {
 
 void UpdatePage::Tick() { handler->OnTimer(handler->GetProgressTimerId(), L""); }
 
-CDuiMyTreeCtrl* UpdatePage::Tree() {
-  return dynamic_cast<CDuiMyTreeCtrl*>(dlg ? dlg->FindControl(L"treectrl_update") : nullptr);
-}
+CDuiMyTreeCtrl* UpdatePage::Tree() { return dynamic_cast<CDuiMyTreeCtrl*>(Control(L"treectrl_update")); }
 
-CDuiText* UpdatePage::Summary() { return dynamic_cast<CDuiText*>(dlg ? dlg->FindControl(L"update.dsc") : nullptr); }
+CDuiText* UpdatePage::Summary() { return dynamic_cast<CDuiText*>(Control(L"update.dsc")); }
 
 std::vector<std::wstring> UpdatePage::GroupRows(int group) {
   std::vector<std::wstring> ids;
@@ -140,32 +66,11 @@ CControlBase* UpdatePage::RowControl(const std::wstring& id, int place) {
 }
 
 std::string UpdatePage::RowButtons(const std::wstring& id) {
-  std::string shown;
-  for (int place = 0; place < 6; ++place) {
-    CControlBase* control = RowControl(id, place);
-    shown += control && !control->IsHidden() ? static_cast<char>('0' + place) : '.';
-  }
-  return shown;
+  return pagetest::ShownPlaces([&](int place) { return RowControl(id, place); });
 }
 
 void UpdatePage::PressRowControl(const std::wstring& id, int place) {
-  dlg->RenderToBackBuffer();
-  CControlBase* control = RowControl(id, place);
-  if (!control) return;
-  CRect rc = control->GetRect();
-  LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-  SendMessageW(dlg->m_hWnd, WM_MOUSEMOVE, 0, at);
-  SendMessageW(dlg->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(dlg->m_hWnd, WM_LBUTTONUP, 0, at);
-}
-
-bool WaitWithoutTicks(const std::function<bool()>& condition, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
+  Press([&] { return RowControl(id, place); });
 }
 
 }  // namespace update

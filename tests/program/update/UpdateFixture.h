@@ -1,15 +1,15 @@
 // What the update page tests share: the update page as the skin lays it out (the summary text
 // and the tree with its two group rows), in a dialog of its own with the page's handler bound to
-// "tab.update"; the list fill of the main window's handler; the tests' companion library;
-// update records made to order; mouse presses on row controls.
+// "tab.update"; the list fill of the main window's handler; update records made to order; mouse
+// presses on row controls. The rest is the page tests' own (tests/program/common).
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
+#include <vector>
 
-#include "FakeCompanion.h"
+#include "PageFixture.h"
 #include "controls/DuiMyTreeCtrl.h"
 #include "pages/DuiHandlerDuiUpdate.h"
 #include "pages/DuiHandlerMain.h"
@@ -18,30 +18,20 @@
 
 namespace update {
 
-FakeCompanionApi& Fake();
-
 SoftUpdateRecord MakeUpdate(int softId, const std::wstring& name, const std::wstring& url, int flags = 0,
                             int score = 80, int64_t size = 1048576, const std::wstring& icon = L"\\icons\\none.png",
                             const std::wstring& whatsNew = L"修正了一些问题");
 void AddUpdate(const SoftUpdateRecord& record);
 
-// The executable's folder, and a fresh empty folder below it.
-std::wstring ExeFolder();
-std::wstring FreshFolder(const std::wstring& name);
-
-class UpdatePage {
+class UpdatePage : public pagetest::TestDialog {
  public:
   UpdatePage();
-  ~UpdatePage();
-  UpdatePage(const UpdatePage&) = delete;
-  UpdatePage& operator=(const UpdatePage&) = delete;
 
   void Fill();  // the main window's list fill, then a drawing that places the rows' controls
   void Tick();  // one tick of the page's progress timer
 
   CDuiHandlerDuiUpdate* handler = nullptr;  // the toolkit's
   CDuiHandlerMain main;
-  CDlgBase* dlg = nullptr;
   CDuiMyTreeCtrl* Tree();
   CDuiText* Summary();
   // Child rows of the group (1 or 2), as their node ids in row order.
@@ -53,12 +43,6 @@ class UpdatePage {
   // A press with the real mouse messages on a control of a row: the row becomes the hot row and
   // the button reports to the handler.
   void PressRowControl(const std::wstring& id, int place);
-
- private:
-  void* m_toolkit = nullptr;
 };
-
-// Polls without pumping messages (no timer tick runs meanwhile) until the condition holds.
-bool WaitWithoutTicks(const std::function<bool()>& condition, DWORD timeoutMs);
 
 }  // namespace update

@@ -1,5 +1,6 @@
-// The catalogue page tests' Vandrel_Fun.dll (see FakeCompanion.h). Single-threaded use by the
-// test, except CompleteInstall's callback thread, which the caller waits for.
+// The page tests' Vandrel_Fun.dll (see FakeCompanion.h). Single-threaded use by the test, except
+// CompleteInstall's callback thread, which the caller waits for. The catalogue's queries and the
+// update list keep answers and counts of their own.
 #include <windows.h>
 
 #include <cstring>
@@ -17,6 +18,10 @@ int g_queryOk = 1;
 int g_reported = -1;
 SoftQuery g_lastQuery{};
 int g_queryCalls = 0;
+std::vector<SoftUpdateRecord> g_updates;
+int g_updateReported = -1;
+SoftQuery g_lastUpdateQuery{};
+int g_updateQueries = 0;
 struct Run {
   std::wstring path;
   CompanionDoneCallback done;
@@ -49,6 +54,18 @@ int __cdecl FakeQuerySoftList(const SoftQuery* query, SoftQueryResult* out) {
   return 1;
 }
 
+int __cdecl FakeQueryUpdateList(const SoftQuery* query, SoftUpdateResult* out) {
+  g_lastUpdateQuery = *query;
+  ++g_updateQueries;
+  int written = 0;
+  for (const SoftUpdateRecord& record : g_updates) {
+    if (written >= kMaxQueryRecords) break;
+    out->records[written++] = record;
+  }
+  out->count = g_updateReported != -1 ? g_updateReported : written;
+  return 1;
+}
+
 int __cdecl FakeGetSoftState(int softId) {
   auto it = g_states.find(softId);
   return it == g_states.end() ? kSoftNotInstalled : it->second;
@@ -75,6 +92,10 @@ void __cdecl FakeReset() {
   g_reported = -1;
   g_lastQuery = SoftQuery{};
   g_queryCalls = 0;
+  g_updates.clear();
+  g_updateReported = -1;
+  g_lastUpdateQuery = SoftQuery{};
+  g_updateQueries = 0;
   g_runs.clear();
   g_launches = 0;
   g_lastLaunchKey = 0;
@@ -93,6 +114,15 @@ void __cdecl FakeSetState(int softId, int state) { g_states[softId] = state; }
 void __cdecl FakeLastQuery(SoftQuery* query) { *query = g_lastQuery; }
 
 int __cdecl FakeQueryCalls() { return g_queryCalls; }
+
+void __cdecl FakeAddUpdate(const SoftUpdateRecord* record) { g_updates.push_back(*record); }
+
+void __cdecl FakeSetReportedCount(int count) { g_updateReported = count; }
+
+int __cdecl FakeUpdateQueries(SoftQuery* query) {
+  if (query) *query = g_lastUpdateQuery;
+  return g_updateQueries;
+}
 
 int __cdecl FakeInstallerRuns(int index, wchar_t* path, int room, int* hadCallback) {
   if (index >= 0 && index < static_cast<int>(g_runs.size())) {
