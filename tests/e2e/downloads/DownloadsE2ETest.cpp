@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
@@ -22,8 +21,6 @@ constexpr const wchar_t* kFolderName = L"e2e-download-list";
 
 // The download page's "打开目录" button at "-108,5,+90,+26" of the page.
 constexpr POINT kOpenFolder{950 - 108 + 45, 90 + 5 + 13};
-
-size_t ToolkitLines(const AppProcess& app, const char* part) { return CountOccurrences(app.ToolkitLog(), part); }
 
 // Dark pixels of the download grid's first row in the name column, and in its last column (the
 // running tab's "正在下载...." text).
@@ -59,61 +56,36 @@ HWND FindFolderWindow(const wchar_t* name) {
   return search.found;
 }
 
-class DownloadsE2E : public ::testing::Test {
+class DownloadsE2E : public DemoInstallTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(UninstallKeyExists(kDemoKey)) << "the demo is installed already; the test would not know what it did";
-  }
+  DownloadsE2E() : DemoInstallTest(kDemoKey, VANDREL_E2E_SLOW_SITE_PORT) {}
   void TearDown() override {
     if (HWND folder = FindFolderWindow(kFolderName)) PostMessageW(folder, WM_CLOSE, 0, 0);
-    UninstallDemo(kDemoKey);
+    DemoInstallTest::TearDown();
   }
-  SiteSettingsScope m_site{VANDREL_E2E_SLOW_SITE_PORT};
 };
 
 }  // namespace
 
 TEST_F(DownloadsE2E, OneKeySetupIsListedRunningThenFinishedAndItsFolderOpens) {
-  // Where the slow site's start found the demo package: category tab, page and row.
-  int tab = -1, page = -1, row = -1;
-  std::ifstream target(VANDREL_E2E_SLOW_SITE_TARGET);
-  target >> tab >> page >> row;
-  ASSERT_GE(tab, 0) << "no target file from the site fixture";
-  ASSERT_LT(row, 8) << "the package lies below the rows the grid shows without scrolling";
+  CatalogueTarget target;
+  ASSERT_TRUE(ReadCatalogueTarget(VANDREL_E2E_SLOW_SITE_TARGET, &target));
 
   std::wstring folder = MakeAppCopy(L"downloads");
   const std::wstring downloads = SetDownloadFolder(folder, kFolderName);
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
-  ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=tabctrl.controls, msg=1, wParam=0") > 0; }, 30000))
-      << "the catalogue strip was not filled";
-  // The site's own feed, which names the padded installer, replaces the offline copy first.
-  ASSERT_TRUE(WaitFor([&] { return CountOccurrences(app.ProgramLog(), "fresh feed:") > 0; }, 30000))
-      << "the site's feed was not loaded";
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
 
   // One-key setup of the demo package in the catalogue.
-  ClickAway(main, MainTab(1));
-  if (tab != 0) {
-    ClickAway(main, CategoryTab(tab));
-    std::string selected = "name=tabctrl.controls, msg=1, wParam=" + std::to_string(tab);
-    ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, selected.c_str()) > 0; }, 10000)) << "category tab not selected";
-  }
-  for (int k : {page == 1 ? 2 : 1, page}) {
-    std::string name = ", name=" + std::to_string(k) + ", msg=9";
-    size_t before = ToolkitLines(app, name.c_str());
-    ClickAway(main, PageButton(k));
-    ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, name.c_str()) > before; }, 10000)) << "page button " << k;
-  }
-  const RECT action = ActionButton(row);
+  ASSERT_TRUE(OpenCatalogueTarget(app, main, target));
+  const RECT action = ActionButton(target.row);
   ClickAway(main, POINT{(action.left + action.right) / 2, (action.top + action.bottom) / 2});
-  ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=SetupSoft, msg=1") > 0; }, 10000)) << "no one-key setup";
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, "name=SetupSoft, msg=1") > 0; }, 10000)) << "no one-key setup";
 
   // "下载管理": the page sees its first tab selected, "全部", which lists the download.
   ClickAway(main, MainTab(4));
-  ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=tabctrl.download, msg=1, wParam=0") > 0; }, 10000))
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, "name=tabctrl.download, msg=1, wParam=0") > 0; }, 10000))
       << "the download page's first tab was not selected";
   bool listed = WaitFor([&] { return FirstRowName(main) > 40; }, 10000);
   CaptureClient(main).SavePng(PicturePath(L"downloads_all"));
@@ -125,7 +97,7 @@ TEST_F(DownloadsE2E, OneKeySetupIsListedRunningThenFinishedAndItsFolderOpens) {
       << "the download was never seen running";
   ASSERT_FALSE(FileExists(downloads + L"\\演示记事本.exe")) << "the download ended before it could be watched";
   ClickAway(main, DownloadTab(1));
-  ASSERT_TRUE(WaitFor([&] { return ToolkitLines(app, "name=tabctrl.download, msg=1, wParam=1") > 1; }, 10000))
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, "name=tabctrl.download, msg=1, wParam=1") > 1; }, 10000))
       << "正在下载 was not selected";
   listed = WaitFor([&] { return FirstRowName(main) > 40 && FirstRowStatus(main) > 20; }, 10000);
   bool banded = WaitFor([&] { return BandPixels(CaptureClient(main), kListTop, 900) > 0; }, 30000);

@@ -28,17 +28,14 @@ int FirstDownloadRow(HWND main) {
   return CountDarkPixels(CaptureClient(main), 66, kListTop + 4, 420, kListTop + kRowHeight - 4);
 }
 
-class HomeTest : public ::testing::Test {
+class HomeTest : public DemoInstallTest {
  protected:
-  void TearDown() override { UninstallDemo(kUninstallKey); }
-
-  SiteSettingsScope site{VANDREL_E2E_SITE_PORT};
+  HomeTest() : DemoInstallTest(kUninstallKey, VANDREL_E2E_SITE_PORT) {}
 };
 
 }  // namespace
 
 TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
-  ASSERT_FALSE(UninstallKeyExists(kUninstallKey)) << "the demo package is installed already in this prefix";
   std::wstring folder = MakeAppCopy(L"home");
   // A download folder of this copy's own.
   const std::wstring downloads = SetDownloadFolder(folder, L"downloads") + L"\\";

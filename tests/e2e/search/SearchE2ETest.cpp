@@ -19,15 +19,9 @@ constexpr DWORD kStartTimeout = 60000;
 constexpr DWORD kStepTimeout = 15000;
 constexpr const wchar_t* kDemoKey = L"VandrelDemo.Player";  // its uninstall key
 
-size_t LogCount(const AppProcess& app, const char* part) { return CountOccurrences(app.ToolkitLog(), part); }
-
-class SearchE2ETest : public ::testing::Test {
+class SearchE2ETest : public DemoInstallTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(UninstallKeyExists(kDemoKey)) << "the demo is installed already; the test would not know what it did";
-  }
-  void TearDown() override { UninstallDemo(kDemoKey); }
-  SiteSettingsScope m_site{VANDREL_E2E_SITE_PORT};
+  SearchE2ETest() : DemoInstallTest(kDemoKey, VANDREL_E2E_SITE_PORT) {}
 };
 
 }  // namespace
@@ -36,12 +30,9 @@ TEST_F(SearchE2ETest, AChineseKeywordListsTheDemoAndItsOneKeySetupInstallsIt) {
   std::wstring folder = MakeAppCopy(L"search");
   const std::wstring downloads = SetDownloadFolder(folder, L"downloads");
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
-  ASSERT_TRUE(WaitFor([&] { return CountOccurrences(app.ProgramLog(), "fresh feed:") > 0; }, 30000))
-      << "the site's feed was not loaded";
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
+  ASSERT_TRUE(WaitForFreshFeed(app, 30000));
   ASSERT_TRUE(WaitForSettledCapture(main, kStepTimeout));
 
   // The search box of the skin: 226 x 28 at 250 from the right, 44 from the top.
@@ -55,7 +46,8 @@ TEST_F(SearchE2ETest, AChineseKeywordListsTheDemoAndItsOneKeySetupInstallsIt) {
   PressEnter();
   ASSERT_TRUE(WaitFor(
       [&] {
-        return LogCount(app, "CDuiHandlerMain::OnDuiMessage:uID=") > 0 && LogCount(app, "name=edit-search, msg=1") > 0;
+        return ToolkitLogCount(app, "CDuiHandlerMain::OnDuiMessage:uID=") > 0 &&
+               ToolkitLogCount(app, "name=edit-search, msg=1") > 0;
       },
       kStepTimeout))
       << "Enter did not reach the main window as a search";
@@ -77,7 +69,8 @@ TEST_F(SearchE2ETest, AChineseKeywordListsTheDemoAndItsOneKeySetupInstallsIt) {
   SetCursorPos(0, 0);
   ASSERT_TRUE(WaitFor(
       [&] {
-        return LogCount(app, "CDuiHandlerSearch::OnDuiMessage") > 0 && LogCount(app, "name=SetupSoft, msg=1") > 0;
+        return ToolkitLogCount(app, "CDuiHandlerSearch::OnDuiMessage") > 0 &&
+               ToolkitLogCount(app, "name=SetupSoft, msg=1") > 0;
       },
       kStepTimeout))
       << "the row's one-key setup did not reach the search page";

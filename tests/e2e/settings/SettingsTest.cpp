@@ -23,8 +23,6 @@ constexpr DWORD kStepTimeout = 15000;
 constexpr const wchar_t* kDemoKey = L"VandrelDemo.Notepad";  // its uninstall key
 constexpr const wchar_t* kDemoInstaller = L"演示记事本.exe";
 
-size_t ToolkitLogCount(const AppProcess& app, const char* part) { return CountOccurrences(app.ToolkitLog(), part); }
-
 }  // namespace
 
 // With the catalogue's slow reference site: its demo package's installer takes seconds, so the
@@ -102,8 +100,7 @@ TEST(SettingsTest, ChosenFolderIsShownSavedAndTakenByTheNextOneKeySetup) {
   // The next one-key setup downloads into the chosen folder.
   ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, "name=tabctrl.controls, msg=1, wParam=0") > 0; }, 30000))
       << "the catalogue strip was not filled";
-  ASSERT_TRUE(WaitFor([&] { return CountOccurrences(app.ProgramLog(), "fresh feed:") > 0; }, 30000))
-      << "the site's feed was not loaded";
+  ASSERT_TRUE(WaitForFreshFeed(app, 30000));
   ClickClientPoint(main, MainTab(1).x, MainTab(1).y);  // "软件库"
   if (tab != 0) {
     ClickClientPoint(main, CategoryTab(tab).x, CategoryTab(tab).y);

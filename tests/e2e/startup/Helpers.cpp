@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <fstream>
+
+#include "tests/e2e/startup/Places.h"
 
 namespace e2e {
 
@@ -60,6 +63,62 @@ std::string Hex(DWORD colour) {
   snprintf(text, sizeof(text), "%06lx", static_cast<unsigned long>(colour));
   return text;
 }
+
+size_t ToolkitLogCount(const AppProcess& app, const char* part) { return CountOccurrences(app.ToolkitLog(), part); }
+
+::testing::AssertionResult StartInFront(AppProcess& app, DWORD timeoutMs, HWND* main) {
+  if (!app.Start()) return ::testing::AssertionFailure() << "the program did not start";
+  *main = app.WaitForMainWindow(timeoutMs);
+  if (!*main) return ::testing::AssertionFailure() << "no main window";
+  SetForegroundWindow(*main);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WaitForFreshFeed(const AppProcess& app, DWORD timeoutMs) {
+  if (WaitFor([&] { return CountOccurrences(app.ProgramLog(), "fresh feed:") > 0; }, timeoutMs))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the site's feed was not loaded";
+}
+
+::testing::AssertionResult ReadCatalogueTarget(const char* file, CatalogueTarget* target) {
+  std::ifstream in(file);
+  in >> target->tab >> target->page >> target->row;
+  if (target->tab < 0) return ::testing::AssertionFailure() << "no target file from the site fixture";
+  if (target->row >= 8)
+    return ::testing::AssertionFailure() << "the package lies below the rows the grid shows without scrolling: row "
+                                         << target->row;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult OpenCatalogueTarget(const AppProcess& app, HWND main, const CatalogueTarget& target) {
+  if (!WaitFor([&] { return ToolkitLogCount(app, "name=tabctrl.controls, msg=1, wParam=0") > 0; }, 30000))
+    return ::testing::AssertionFailure() << "the catalogue strip was not filled";
+  // The site's own feed, which names the padded installer, replaces the offline copy first.
+  ::testing::AssertionResult feed = WaitForFreshFeed(app, 30000);
+  if (!feed) return feed;
+  ClickAway(main, MainTab(1));  // "软件库"
+  if (target.tab != 0) {
+    ClickAway(main, CategoryTab(target.tab));
+    std::string selected = "name=tabctrl.controls, msg=1, wParam=" + std::to_string(target.tab);
+    if (!WaitFor([&] { return ToolkitLogCount(app, selected.c_str()) > 0; }, 10000))
+      return ::testing::AssertionFailure() << "category tab " << target.tab << " not selected";
+  }
+  // Through another page and back to the package's.
+  for (int k : {target.page == 1 ? 2 : 1, target.page}) {
+    std::string name = ", name=" + std::to_string(k) + ", msg=9";
+    size_t before = ToolkitLogCount(app, name.c_str());
+    ClickAway(main, PageButton(k));
+    if (!WaitFor([&] { return ToolkitLogCount(app, name.c_str()) > before; }, 10000))
+      return ::testing::AssertionFailure() << "page button " << k;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void DemoInstallTest::SetUp() {
+  ASSERT_FALSE(UninstallKeyExists(m_demoKey)) << "the demo is installed already; the test would not know what it did";
+}
+
+void DemoInstallTest::TearDown() { UninstallDemo(m_demoKey); }
 
 void ClickAway(HWND hwnd, POINT pt) {
   ClickClientPoint(hwnd, pt.x, pt.y);

@@ -45,6 +45,39 @@ void PressEnter();
 // it holds.
 ::testing::AssertionResult TypeInto(HWND edit, const std::wstring& text, DWORD timeoutMs);
 
+// How often the part stands in the toolkit's log of the program.
+size_t ToolkitLogCount(const AppProcess& app, const char* part);
+// Starts the program and brings its main window to the front, into main.
+::testing::AssertionResult StartInFront(AppProcess& app, DWORD timeoutMs, HWND* main);
+// Waits until the program's log says that the site's feed was read fresh.
+::testing::AssertionResult WaitForFreshFeed(const AppProcess& app, DWORD timeoutMs);
+
+// Where the slow reference site's start found its demo package in the catalogue: category tab,
+// page (from 1) and row, as its fixture wrote them into the file. A file that is missing, or a
+// row below the rows the grid shows without scrolling, fails.
+struct CatalogueTarget {
+  int tab = -1;
+  int page = -1;
+  int row = -1;
+};
+::testing::AssertionResult ReadCatalogueTarget(const char* file, CatalogueTarget* target);
+// Opens "软件库" once its strip is filled, then the target's category tab, another page and the
+// target's page again, each step waited for in the toolkit's log.
+::testing::AssertionResult OpenCatalogueTarget(const AppProcess& app, HWND main, const CatalogueTarget& target);
+
+// The fixture of a test that installs a demo package through the program: the package is not
+// installed before (else the test would not know what it did) and is taken off again after;
+// meanwhile the program's site settings name the reference site on the port.
+class DemoInstallTest : public ::testing::Test {
+ protected:
+  DemoInstallTest(const wchar_t* demoKey, int sitePort) : m_demoKey(demoKey), m_site(sitePort) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  const wchar_t* m_demoKey = nullptr;  // its uninstall key
+  SiteSettingsScope m_site;
+};
+
 // A window's text (through WM_GETTEXT, up to 1023 characters) and its class name.
 std::wstring WindowText(HWND hwnd);
 std::wstring ClassName(HWND hwnd);

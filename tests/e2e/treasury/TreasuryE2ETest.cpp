@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 
 #include "tests/e2e/startup/AppRunner.h"
@@ -30,61 +29,30 @@ Capture RowPicture(const Capture& c, int row) {
   return part;
 }
 
-size_t LogCount(const AppProcess& app, const char* part) { return CountOccurrences(app.ToolkitLog(), part); }
-
-class TreasuryE2ETest : public ::testing::Test {
+class TreasuryE2ETest : public DemoInstallTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(UninstallKeyExists(kDemoKey)) << "the demo is installed already; the test would not know what it did";
-  }
-  void TearDown() override { UninstallDemo(kDemoKey); }
-  SiteSettingsScope m_site{VANDREL_E2E_TREASURY_PORT};
+  TreasuryE2ETest() : DemoInstallTest(kDemoKey, VANDREL_E2E_TREASURY_PORT) {}
 };
 
 }  // namespace
 
 TEST_F(TreasuryE2ETest, OneKeySetupDownloadsInstallsAndOpens) {
-  // Where the slow site's start found the demo package: category tab, page and row.
-  int tab = -1, page = -1, row = -1;
-  std::ifstream target(VANDREL_E2E_TREASURY_TARGET);
-  target >> tab >> page >> row;
-  ASSERT_GE(tab, 0) << "no target file from the site fixture";
-  ASSERT_LT(row, 8) << "the package lies below the rows the grid shows without scrolling";
+  CatalogueTarget target;
+  ASSERT_TRUE(ReadCatalogueTarget(VANDREL_E2E_TREASURY_TARGET, &target));
+  const int row = target.row;
 
   std::wstring folder = MakeAppCopy(L"treasury");
   const std::wstring downloads = SetDownloadFolder(folder, L"downloads");
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
-  ASSERT_TRUE(WaitFor([&] { return LogCount(app, "name=tabctrl.controls, msg=1, wParam=0") > 0; }, 30000))
-      << "the catalogue strip was not filled";
-
-  // The site's own feed, which names the padded installer, replaces the offline copy first.
-  ASSERT_TRUE(WaitFor([&] { return CountOccurrences(app.ProgramLog(), "fresh feed:") > 0; }, 30000))
-      << "the site's feed was not loaded";
-  ClickAway(main, MainTab(1));  // "软件库"
-  if (tab != 0) {
-    ClickAway(main, CategoryTab(tab));
-    std::string selected = "name=tabctrl.controls, msg=1, wParam=" + std::to_string(tab);
-    ASSERT_TRUE(WaitFor([&] { return LogCount(app, selected.c_str()) > 0; }, 10000)) << "category tab not selected";
-  }
-  // Through another page and back to the package's.
-  const int other = page == 1 ? 2 : 1;
-  for (int k : {other, page}) {
-    std::string pressed = "CDuiHandlerDuiTreasury::OnDuiMessage:uID=";
-    std::string name = ", name=" + std::to_string(k) + ", msg=9";
-    size_t before = LogCount(app, name.c_str());
-    ClickAway(main, PageButton(k));
-    ASSERT_TRUE(WaitFor([&] { return LogCount(app, name.c_str()) > before; }, 10000)) << "page button " << k;
-  }
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
+  ASSERT_TRUE(OpenCatalogueTarget(app, main, target));
   const RECT action = ActionButton(row);
   ASSERT_TRUE(WaitFor([&] { return BluePixels(CaptureClient(main), action) > 500; }, 10000))
       << "no one-key setup button in row " << row << ": " << BluePixels(CaptureClient(main), action);
 
   ClickAway(main, POINT{(action.left + action.right) / 2, (action.top + action.bottom) / 2});
-  ASSERT_TRUE(WaitFor([&] { return LogCount(app, "name=SetupSoft, msg=1") > 0; }, 10000)) << "no one-key setup";
+  ASSERT_TRUE(WaitFor([&] { return ToolkitLogCount(app, "name=SetupSoft, msg=1") > 0; }, 10000)) << "no one-key setup";
   int firstBand = 0;
   const bool banded = WaitFor(
       [&] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TreeFixture.h"
+#include "tests/program/common/NodeTexts.h"
 
 using namespace treetest;
 
@@ -233,14 +234,8 @@ TEST(TreeModel, HotRowIsZeroBeforeAnyMouseAndRowValuesRefuseBadRows) {
   t.tree->SetRowTaskId(42, 1);
   t.tree->SetRowValue(5, 1);
   MyTreeNode* node = t.tree->GetNodeByRow(1);
-  EXPECT_EQ(node->downloadUrl, CString(L"http://x/a.exe"));
-  EXPECT_EQ(node->rowId, CString(L"id_1_7"));
-  EXPECT_EQ(node->iconPath, CString(L"i.png"));
-  EXPECT_EQ(node->sizeText, CString(L"1.0 MB"));
-  EXPECT_EQ(node->scoreText, CString(L"8.7 分"));
-  EXPECT_EQ(node->description, CString(L"说明"));
-  EXPECT_EQ(node->scoreImagePath, CString(L"skins\\Vandrel\\point\\81-90.png"));
-  EXPECT_EQ(node->softId, CString(L"7"));
+  EXPECT_TRUE(pagetest::HoldsTexts(*node, {L"http://x/a.exe", L"id_1_7", L"i.png", L"1.0 MB", L"8.7 分", L"说明",
+                                           L"skins\\Vandrel\\point\\81-90.png", L"7"}));
   EXPECT_EQ(node->taskId, 42);
   EXPECT_EQ(node->value, 5);
   for (int bad : {-1, 2}) {

@@ -2,6 +2,7 @@
 // cells and stored texts of a row, refills, icons, and what the companion library may answer.
 #include <gtest/gtest.h>
 
+#include "NodeTexts.h"
 #include "TestSkin.h"
 #include "UpdateFixture.h"
 #include "pages/RowControls.h"
@@ -95,14 +96,8 @@ TEST_F(UpdateFillTest, ARowHoldsItsCellsButtonsAndStoredTexts) {
   EXPECT_EQ(page.RowButtons(L"id_0_77"), "0.....") << "only the one-key button at first";
   EXPECT_TRUE(node->cells[5].controls[5]->IsClassTag(L"text"));
 
-  EXPECT_EQ(node->downloadUrl, CString(L"http://127.0.0.1:1/jia.exe"));
-  EXPECT_EQ(node->rowId, CString(L"id_0_77"));
-  EXPECT_EQ(node->iconPath, CString(L"skins\\icon\\vandrel.png"));
-  EXPECT_EQ(node->sizeText, CString(L"1.0 MB"));
-  EXPECT_EQ(node->scoreText, CString(L"8.7 分"));
-  EXPECT_EQ(node->description, CString(L"说明 甲软件"));
-  EXPECT_EQ(node->scoreImagePath, CString(L"skins\\Vandrel\\point\\81-90.png"));
-  EXPECT_EQ(node->softId, CString(L"77"));
+  EXPECT_TRUE(HoldsTexts(*node, {L"http://127.0.0.1:1/jia.exe", L"id_0_77", L"skins\\icon\\vandrel.png", L"1.0 MB",
+                                 L"8.7 分", L"说明 甲软件", L"skins\\Vandrel\\point\\81-90.png", L"77"}));
   EXPECT_EQ(node->value, 100077);
 }
 

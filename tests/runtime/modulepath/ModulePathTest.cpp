@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ModulePath.h"
+#include "tests/support/TextCases.h"
 
 namespace {
 
@@ -81,10 +82,7 @@ TEST(ModulePath, GrowsUntilThePathFitsAndNeverHandsOutACutOne) {
 }
 
 TEST(ModulePath, FolderKeepsItsBackslash) {
-  struct Case {
-    const wchar_t* path;
-    const wchar_t* folder;
-  } cases[] = {
+  const testcases::TextCase pathAndFolder[] = {
       {L"C:\\Program Files\\Vandrel\\Vandrel.exe", L"C:\\Program Files\\Vandrel\\"},
       {L"C:\\Vandrel.exe", L"C:\\"},
       {L"\\\\?\\C:\\long\\Vandrel.exe", L"\\\\?\\C:\\long\\"},
@@ -92,7 +90,7 @@ TEST(ModulePath, FolderKeepsItsBackslash) {
       {L"Vandrel.exe", L""},
       {L"", L""},
   };
-  for (const Case& c : cases) EXPECT_EQ(vandrel::FolderOfModulePath(c.path), std::wstring(c.folder)) << c.path;
+  testcases::ExpectEachText(vandrel::FolderOfModulePath, pathAndFolder);
 }
 
 TEST(ModulePath, TheRealOneIsThisProgramsFolder) {

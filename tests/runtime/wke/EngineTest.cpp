@@ -14,6 +14,7 @@
 #include "runtime/wke/Runtime.h"
 #include "runtime/wke/Style.h"
 #include "runtime/wke/Text.h"
+#include "tests/support/TextCases.h"
 
 using namespace wke;
 
@@ -26,10 +27,7 @@ std::wstring BodyHtml(const std::wstring& source) {
 }
 
 TEST(HtmlParser, RepairsAndDecodesInputAsBrowsersDo) {
-  struct Case {
-    const wchar_t* source;
-    const wchar_t* body;
-  } cases[] = {
+  const testcases::TextCase sourceAndBody[] = {
       {L"<p>a<p>b", L"<p>a</p><p>b</p>"},
       {L"<ul><li>1<li>2</ul>", L"<ul><li>1</li><li>2</li></ul>"},
       {L"<p>x<div>y</div>", L"<p>x</p><div>y</div>"},
@@ -43,7 +41,7 @@ TEST(HtmlParser, RepairsAndDecodesInputAsBrowsersDo) {
       {L"<p>1 < 2</p>", L"<p>1 &lt; 2</p>"},
       {L"<a href=\"#\" href=\"dup\">k</a>", L"<a href=\"#\">k</a>"},
   };
-  for (auto& c : cases) EXPECT_EQ(BodyHtml(c.source), c.body) << c.source;
+  testcases::ExpectEachText(BodyHtml, sourceAndBody);
 }
 
 TEST(HtmlParser, PutsHeadContentInHeadAndBuildsTheSkeleton) {
@@ -108,10 +106,8 @@ TEST(Text, OriginsAsTheFetcherReadsThemAndAddressesWithUserInfoOrBackslashesRefu
 }
 
 TEST(Text, FileUrlsNeedADriveAndNoHost) {
-  struct Case {
-    const wchar_t* url;
-    const wchar_t* path;  // empty: refused
-  } cases[] = {
+  // An empty path: refused.
+  const testcases::TextCase urlAndPath[] = {
       {L"file:///C:/a%20b/%E4%B8%AD.html?x", L"C:\\a b\\中.html"},
       {L"file:/C:/x.html", L"C:\\x.html"},
       {L"file:///c:/dir/x.html#top", L"c:\\dir\\x.html"},
@@ -127,7 +123,7 @@ TEST(Text, FileUrlsNeedADriveAndNoHost) {
       {L"file:///C:/a%0Ab.html", L""},
       {L"http://h/x.html", L""},
   };
-  for (auto& c : cases) EXPECT_EQ(FileUrlToPath(c.url), c.path) << c.url;
+  testcases::ExpectEachText(FileUrlToPath, urlAndPath);
 }
 
 TEST(Fonts, APageAskingForEverMoreSizesGetsNoMoreThanTheBoundOfFonts) {
