@@ -11,6 +11,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Util/XMLConfiguration.h>
 #include <Poco/XML/XMLWriter.h>
+#include <wincrypt.h>
 #include <winioctl.h>
 
 #include <cstdio>
@@ -131,6 +132,25 @@ bool ToAnsiWhole(const wchar_t* folder, char* out, int bytes) {
   return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder, -1, out, bytes, nullptr, &lossy) == n && !lossy;
 }
 
+// Poco's XML parser seeds its hash tables from the system's crypto provider, twice for each
+// document (the name pool and the parser), and each time the provider's modules are loaded and
+// unloaded again: under Wine some 10 ms each, on the UI thread. A context held for the length of
+// a parse keeps them loaded across both. Without one the parse goes on as before.
+class CryptoProviderHold {
+ public:
+  CryptoProviderHold() {
+    if (!CryptAcquireContextW(&m_provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) m_provider = 0;
+  }
+  ~CryptoProviderHold() {
+    if (m_provider) CryptReleaseContext(m_provider, 0);
+  }
+  CryptoProviderHold(const CryptoProviderHold&) = delete;
+  CryptoProviderHold& operator=(const CryptoProviderHold&) = delete;
+
+ private:
+  HCRYPTPROV m_provider = 0;
+};
+
 // format holds the limit's and the path's byte counts, in this order.
 std::wstring TooLongText(const wchar_t* format, int bytes) {
   wchar_t text[160];
@@ -191,6 +211,7 @@ CString ReadSettingDownLoadPath() {
   char utf8Path[MAX_PATH] = {};
   WideToMultiByteBuf(path.c_str(), utf8Path, MAX_PATH, CP_UTF8);
   wchar_t folder[MAX_PATH] = {};
+  CryptoProviderHold provider;
   try {
     Poco::AutoPtr<Poco::Util::XMLConfiguration> config = new Poco::Util::XMLConfiguration(utf8Path);
     std::string value = config->getString("DownLoadPath");

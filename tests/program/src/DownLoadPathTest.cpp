@@ -142,6 +142,29 @@ TEST_F(SettingFile, ReadingFilesOfOtherShapes) {
   }
 }
 
+// A read holds the system's crypto provider only while it parses: afterwards its module is gone
+// again, also when the read failed, so nothing stays loaded for the rest of the run.
+TEST_F(SettingFile, AReadLeavesTheCryptoProviderUnloaded) {
+  if (GetModuleHandleW(L"rsaenh.dll")) GTEST_SKIP() << "the crypto provider was loaded before the test";
+  const struct {
+    const char* name;
+    std::string bytes;  // "" for no file at all
+    const wchar_t* folder;
+  } cases[] = {
+      {"a folder", SettingBytes("D:\\dl\\"), L"D:\\dl\\"},
+      {"no file", "", L""},
+      {"malformed", "<Root><DownLoadPath>E:\\dl</Root>", L""},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(WriteBytes(m_path, c.bytes));
+    }
+    EXPECT_STREQ(ReadSettingDownLoadPath().GetString(), c.folder) << c.name;
+    EXPECT_EQ(GetModuleHandleW(L"rsaenh.dll"), nullptr) << c.name << ": the crypto provider stayed loaded";
+  }
+}
+
 // The program installed in a folder with a Chinese name: the paths go to the XML library in
 // UTF-8 and to the system in UTF-16, and both find the same file.
 TEST(SettingFileElsewhere, AnExecutableFolderWithAChineseName) {
