@@ -7,6 +7,7 @@
 
 #include "platform/ModulePath.h"
 #include "platform/OrvLog.h"
+#include "platform/ThreadStack.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ void CDownManager::JoinDeletionThreads() {
 }
 
 DWORD WINAPI CDownManager::MonitorThreadProc(LPVOID param) {
+  vandrel::ReleaseUnusedStack();
   auto* self = static_cast<CDownManager*>(param);
   while (self->m_bRunning) {
     WaitForSingleObject(self->m_hMonitorWake, 1000);
@@ -233,6 +235,7 @@ void CDownManager::MonitorPass() {
 }
 
 DWORD WINAPI CDownManager::DeleteThreadProc(LPVOID param) {
+  vandrel::ReleaseUnusedStack();
   DeletionParam deletion = *static_cast<DeletionParam*>(param);
   delete static_cast<DeletionParam*>(param);
   // The lock is held only for each check, so the pages' queries go on meanwhile. Uninit's

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/ModulePath.h"
+#include "platform/ThreadStack.h"
 #include "runtime/companion/Http.h"
 #include "runtime/companion/Log.h"
 #include "runtime/companion/ProgramIcon.h"
@@ -209,6 +210,7 @@ int CompanionService::Init(const wchar_t* baseUrl) {
   m_appDir.pop_back();  // kept without its trailing backslash
   COMPANION_TRACE("catalogue site %S, application folder %S", m_baseUrl.c_str(), m_appDir.c_str());
   std::thread([this] {
+    vandrel::ReleaseUnusedStack();
     try {
       Load();
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ThreadStack.h"
 #include "runtime/companion/Log.h"
 
 #ifndef ERROR_ELEVATION_REQUIRED
@@ -146,6 +147,7 @@ bool Runner::Start(const std::wstring& program, const std::wstring& commandLine,
 
 void Runner::Run(std::wstring program, std::wstring commandLine, std::wstring workDir, HANDLE heldFile,
                  std::function<void(int)> done) {
+  vandrel::ReleaseUnusedStack();
   int exitCode = -1;
   try {
     Handle held(heldFile);

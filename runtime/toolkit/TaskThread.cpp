@@ -4,6 +4,8 @@
 #include <objbase.h>
 #include <process.h>
 
+#include "platform/ThreadStack.h"
+
 TaskThread::TaskThread() {
   InitializeCriticalSection(&m_cs);
   m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -53,6 +55,7 @@ BOOL TaskThread::WaitIdle(DWORD timeoutMs) {
 }
 
 unsigned __stdcall TaskThread::Main(void* self) {
+  vandrel::ReleaseUnusedStack();
   HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   static_cast<TaskThread*>(self)->Run();
   if (SUCCEEDED(hr)) CoUninitialize();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/ModulePath.h"
+#include "platform/ThreadStack.h"
 #include "runtime/wke/ApiGuard.h"
 #include "runtime/wke/Gdip.h"
 #include "runtime/wke/Text.h"
@@ -190,6 +191,7 @@ struct FetchPool {
   int idle = 0;
 
   void Work() {
+    vandrel::ReleaseUnusedStack();
     for (;;) {
       std::unique_ptr<Job> job;
       {

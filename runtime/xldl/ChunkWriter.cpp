@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/ThreadStack.h"
+
 bool WriteAt(HANDLE file, const void* data, DWORD bytes, int64_t offset) {
   const char* p = static_cast<const char*>(data);
   while (bytes > 0) {
@@ -78,6 +80,7 @@ bool ChunkWriter::Flush() {
 }
 
 void ChunkWriter::Loop() {
+  vandrel::ReleaseUnusedStack();
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     while (!((m_filled > m_written && !m_failed) || m_quit)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "platform/ThreadStack.h"
 #include "runtime/xldl/ChunkWriter.h"
 #include "runtime/xldl/FileNameRules.h"
 #include "runtime/xldl/SpeedLimiter.h"
@@ -187,6 +188,7 @@ void DownloadTask::SaveResume() {
 }
 
 void DownloadTask::Run(TaskSettings settings) {
+  vandrel::ReleaseUnusedStack();
   Outcome outcome = Outcome::Failed;
   bool allowResume = true;
   for (int restarts = 0;; ++restarts) {
@@ -474,6 +476,7 @@ int DownloadTask::AcquireSegment() {
 }
 
 void DownloadTask::Worker(size_t firstSegment, InternetHandle preopened, const TaskSettings& settings) {
+  vandrel::ReleaseUnusedStack();
   int index = firstSegment == SIZE_MAX ? AcquireSegment() : static_cast<int>(firstSegment);
   int failures = 0;
   ChunkWriter writer;
