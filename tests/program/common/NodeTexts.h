@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/DuiMyTreeCtrl.h"
+#include "tests/support/HeldTexts.h"
 
 namespace pagetest {
 
@@ -20,27 +21,16 @@ struct NodeTexts {
 };
 
 inline ::testing::AssertionResult HoldsTexts(const MyTreeNode& node, const NodeTexts& want) {
-  const struct {
-    const char* name;
-    const CString& held;
-    const wchar_t* wanted;
-  } texts[] = {
-      {"downloadUrl", node.downloadUrl, want.downloadUrl},
-      {"rowId", node.rowId, want.rowId},
-      {"iconPath", node.iconPath, want.iconPath},
-      {"sizeText", node.sizeText, want.sizeText},
-      {"scoreText", node.scoreText, want.scoreText},
-      {"description", node.description, want.description},
-      {"scoreImagePath", node.scoreImagePath, want.scoreImagePath},
-      {"softId", node.softId, want.softId},
-  };
-  ::testing::AssertionResult result = ::testing::AssertionSuccess();
-  for (const auto& text : texts) {
-    if (text.held == text.wanted) continue;
-    if (result) result = ::testing::AssertionFailure();
-    result << text.name << " \"" << text.held.GetString() << "\" instead of \"" << text.wanted << "\"; ";
-  }
-  return result;
+  return testcases::HoldsTexts({
+      {"downloadUrl", node.downloadUrl.GetString(), want.downloadUrl},
+      {"rowId", node.rowId.GetString(), want.rowId},
+      {"iconPath", node.iconPath.GetString(), want.iconPath},
+      {"sizeText", node.sizeText.GetString(), want.sizeText},
+      {"scoreText", node.scoreText.GetString(), want.scoreText},
+      {"description", node.description.GetString(), want.description},
+      {"scoreImagePath", node.scoreImagePath.GetString(), want.scoreImagePath},
+      {"softId", node.softId.GetString(), want.softId},
+  });
 }
 
 }  // namespace pagetest

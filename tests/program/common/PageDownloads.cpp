@@ -3,6 +3,7 @@
 
 #include "download/DownManager.h"
 #include "tests/runtime/xldl/XlTestSupport.h"
+#include "tests/support/HeldTexts.h"
 
 namespace pagetest {
 
@@ -48,6 +49,81 @@ std::wstring RunPath(int index, int* hadCallback) {
   wchar_t path[MAX_PATH] = {};
   Fake().InstallerRuns(index, path, MAX_PATH, hadCallback);
   return path;
+}
+
+::testing::AssertionResult ListedAs(const SoftDownloadItem& item, const ListedTexts& want) {
+  const std::wstring softId = std::to_wstring(want.softId), task = std::to_wstring(want.taskHandle);
+  return testcases::HoldsTexts({
+      {"softId", std::to_wstring(item.softId), softId.c_str()},
+      {"name", item.name, want.name},
+      {"taskHandle", std::to_wstring(item.taskHandle), task.c_str()},
+      {"rowId", item.rowId.GetString(), want.rowId},
+      {"sizeText", item.sizeText.GetString(), want.sizeText},
+      {"scoreText", item.scoreText.GetString(), want.scoreText},
+      {"scoreImagePath", item.scoreImagePath.GetString(), want.scoreImagePath},
+      {"iconPath", item.iconPath.GetString(), want.iconPath},
+      {"description", item.description.GetString(), want.description},
+  });
+}
+
+bool WaitReleased(int task) {
+  return WaitWithoutTicks(
+      [&] {
+        XlTaskStatus status;
+        XlPrepareTaskStatus(&status);
+        status.state = 77;  // no engine state
+        g_DownManager.QueryTaskInfo(task, &status);
+        return status.state == 77;
+      },
+      20000);
+}
+
+void ExpectPercentShown(const PageRow& row, int task) {
+  ASSERT_TRUE(WaitWithoutTicks([&] { return Query(task).progress > 0.02f; }, 30000))
+      << "the download never moved; progress " << Query(task).progress;
+  row.tick();
+  EXPECT_EQ(row.Buttons(), "..23.5");
+  const int percent = row.percent();
+  EXPECT_GT(percent, 0);
+  EXPECT_LT(percent, 100);
+  CString expected;
+  expected.Format(L"%d%%", percent);
+  EXPECT_EQ(Title(row.control(5)), expected);
+}
+
+void ExpectPauseAndResume(const PageRow& row, int task) {
+  row.press(3);  // "PauseUpdate"
+  EXPECT_EQ(row.Buttons(), ".12..5");
+  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(task).state == XL_STATE_STOPPED; }, 10000))
+      << "state " << Query(task).state;
+  row.press(1);  // "StartUpdate"
+  EXPECT_EQ(row.Buttons(), "..23.5");
+  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(task).state != XL_STATE_STOPPED; }, 10000))
+      << "still stopped after start";
+}
+
+void ExpectInstalledOnFinish(const PageRow& row, int task, const std::wstring& folder, const std::wstring& fileName) {
+  ASSERT_TRUE(WaitFinished(task)) << "the download did not finish; state " << Query(task).state;
+  for (int tick = 0; tick < 3 && Runs() == 0; ++tick) row.tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), folder + L"\\" + Query(task).fileName) << "the engine's file in the download folder";
+  EXPECT_EQ(std::wstring(Query(task).fileName), fileName);
+  EXPECT_TRUE(xltest::FileExists(RunPath(0)));
+  EXPECT_EQ(row.Buttons(), "....4.") << "only Setup once it has finished";
+  EXPECT_EQ(row.percent(), 0);
+}
+
+void ExpectInstalledOnConsecutiveTicks(const PageRow& first, const PageRow& second, const std::wstring& firstPath,
+                                       const std::wstring& secondPath) {
+  first.tick();
+  ASSERT_EQ(Runs(), 1);
+  EXPECT_EQ(RunPath(0), firstPath) << "the first started first";
+  EXPECT_EQ(first.Buttons(), "....4.");
+  EXPECT_EQ(second.Buttons().substr(0, 5), "..23.") << "the second waits for the next tick";
+  second.tick();
+  ASSERT_EQ(Runs(), 2);
+  EXPECT_EQ(RunPath(1), secondPath);
+  EXPECT_EQ(second.Buttons(), "....4.");
 }
 
 }  // namespace pagetest

@@ -39,6 +39,18 @@ std::string ShownPlaces(const std::function<CControlBase*(int place)>& control);
 // The title of a control that has one; "<none>" for any other.
 CString Title(CControlBase* control);
 
+// A result row of the page under test, as the steps of its download road drive it. Its button
+// cell holds the action button, "StartUpdate", "DelUpdate", "PauseUpdate", "Setup" and the
+// status text at places 0 to 5.
+struct PageRow {
+  std::function<CControlBase*(int place)> control;
+  std::function<void(int place)> press;  // a press with the real mouse messages
+  std::function<int()> percent;          // the percentage the row stores
+  std::function<void()> tick;            // one tick of the page's progress timer
+
+  std::string Buttons() const { return ShownPlaces(control); }
+};
+
 // The dialog from the xml, created and shown over a toolkit that lives as long as it does (the
 // program's controls are installed once, for every dialog).
 class TestDialog {

@@ -102,6 +102,11 @@ class SearchWindow : public TestDialog {
   void PressRowControl(int row, int place) {
     ASSERT_TRUE(Press([&] { return RowControl(row, place); })) << "no control " << place << " in row " << row;
   }
+  PageRow Row(int row) {
+    return {[this, row](int place) { return RowControl(row, place); },
+            [this, row](int place) { PressRowControl(row, place); },
+            [this, row] { return FindGridRowFields(*Grid()->GetRowRecord(row))->progressPercent; }, [this] { Tick(); }};
+  }
 
   CDuiHandlerMain* main = nullptr;  // the toolkit's
   CDuiHandlerSearch* page = nullptr;
@@ -372,36 +377,17 @@ TEST_F(SearchDownloadTest, SetupPauseResumeFinishAndInstallWithoutCallback) {
   EXPECT_NE(window.page->GetProgressTimerId(), 0u);
   ASSERT_EQ(g_SoftDownloadList.size(), listed + 1);
   const SoftDownloadItem& item = g_SoftDownloadList.back();
-  EXPECT_EQ(item.softId, 21);
-  EXPECT_EQ(item.name, L"慢速播放器.exe");
-  EXPECT_EQ(item.taskHandle, task);
-  EXPECT_EQ(item.rowId, CString(L"id_0_21"));
-  EXPECT_EQ(item.scoreImagePath, CString(L"skins\\Vandrel\\point\\81-90.png"));  // score 8.0
-  EXPECT_EQ(item.sizeText, CString(L"1.0 MB"));
+  // Score 8.0: the image of 81 to 90.
+  EXPECT_TRUE(ListedAs(item, {21, L"慢速播放器.exe", task, L"id_0_21", L"1.0 MB", nullptr,
+                              L"skins\\Vandrel\\point\\81-90.png", nullptr, nullptr}));
 
-  ASSERT_TRUE(WaitWithoutTicks([&] { return Query(task).progress > 0.02f; }, 30000))
-      << "the download never moved; progress " << Query(task).progress;
-  window.Tick();
-  const GridRowFields* fields = FindGridRowFields(*window.Grid()->GetRowRecord(0));
-  const int percent = fields->progressPercent;
-  EXPECT_GT(percent, 0);
-  EXPECT_LT(percent, 100);
-  CString text;
-  text.Format(L"%d%%", percent);
-  EXPECT_EQ(dynamic_cast<CControlBaseFont*>(window.RowControl(0, 5))->GetTitle(), text);
-  EXPECT_EQ(window.RowButtons(0), "..23.5");
-
-  window.PressRowControl(0, 3);  // "PauseUpdate"
-  EXPECT_EQ(window.RowButtons(0), ".12..5");
-  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(task).state == XL_STATE_STOPPED; }, 10000))
-      << "state " << Query(task).state;
-  window.PressRowControl(0, 1);  // "StartUpdate"
-  EXPECT_EQ(window.RowButtons(0), "..23.5");
+  ASSERT_NO_FATAL_FAILURE(ExpectPercentShown(window.Row(0), task));
+  ExpectPauseAndResume(window.Row(0), task);
 
   ASSERT_TRUE(WaitFinished(task)) << "the download did not finish; state " << Query(task).state;
   window.Tick();
   EXPECT_EQ(window.RowButtons(0), "....4.") << "only Setup once finished";
-  EXPECT_EQ(fields->progressPercent, 0);
+  EXPECT_EQ(window.Row(0).percent(), 0);
   EXPECT_EQ(window.page->GetRunningCount(), 0u);
   ASSERT_EQ(Runs(), 1);
   int hadCallback = -1;

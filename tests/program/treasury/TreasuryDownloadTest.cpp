@@ -10,7 +10,6 @@
 #include "TreasuryFixture.h"
 #include "download/DownManager.h"
 #include "pages/SoftDownloadItem.h"
-#include "tests/runtime/xldl/XlTestSupport.h"
 
 using namespace pagetest;
 using namespace treasury;
@@ -39,36 +38,13 @@ TEST_F(TreasuryDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
 
   ASSERT_EQ(g_SoftDownloadList.size(), listed + 1);
   const SoftDownloadItem& item = g_SoftDownloadList.back();
-  EXPECT_EQ(item.softId, 11);
-  EXPECT_EQ(item.name, L"慢包.exe");
-  EXPECT_EQ(item.taskHandle, entry.task);
-  EXPECT_EQ(item.rowId, CString(L"id_0_11"));
-  EXPECT_EQ(item.sizeText, CString(L"1.0 MB"));
-  EXPECT_EQ(item.scoreText, CString(L"8.0 分"));
-  EXPECT_EQ(item.scoreImagePath, CString(L"skins\\Vandrel\\point\\Score_8.png"));
-  EXPECT_EQ(item.iconPath, CString(L"skins\\icon\\vandrel.png"));
-  EXPECT_EQ(item.description, CString(L"说明 慢包"));
+  EXPECT_TRUE(ListedAs(item, {11, L"慢包.exe", entry.task, L"id_0_11", L"1.0 MB", L"8.0 分",
+                              L"skins\\Vandrel\\point\\Score_8.png", L"skins\\icon\\vandrel.png", L"说明 慢包"}));
   EXPECT_TRUE(item.md5.empty() && item.saveFolder.empty() && item.downloadUrl.empty());
 
   // A tick with progress shows the percentage and sets the row's band.
-  ASSERT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).progress > 0.02f; }, 30000));
-  page.Tick();
-  EXPECT_EQ(page.RowButtons(0), "..23.5");
-  const int percent = page.Fields(0)->progressPercent;
-  EXPECT_GT(percent, 0);
-  EXPECT_LT(percent, 100);
-  auto* text = dynamic_cast<CControlBaseFont*>(page.RowControl(0, 5));
-  CString expected;
-  expected.Format(L"%d%%", percent);
-  EXPECT_EQ(text->GetTitle(), expected);
-
-  page.PressRowControl(0, 3);  // "PauseUpdate"
-  EXPECT_EQ(page.RowButtons(0), ".12..5");
-  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).state == XL_STATE_STOPPED; }, 10000))
-      << "state " << Query(entry.task).state;
-  page.PressRowControl(0, 1);  // "StartUpdate"
-  EXPECT_EQ(page.RowButtons(0), "..23.5");
-  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).state != XL_STATE_STOPPED; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(ExpectPercentShown(page.Row(0), entry.task));
+  ExpectPauseAndResume(page.Row(0), entry.task);
 
   page.PressRowControl(0, 2);  // "DelUpdate"
   EXPECT_EQ(page.RowButtons(0), "0.....") << "back to the action button";
@@ -77,15 +53,7 @@ TEST_F(TreasuryDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
 
   // Started again once the engine has let the first go (its temporary file has the same name): a
   // second entry for the same row, and a second record with its own task.
-  EXPECT_TRUE(WaitWithoutTicks(
-      [&] {
-        XlTaskStatus status;
-        XlPrepareTaskStatus(&status);
-        status.state = 77;  // no engine state
-        g_DownManager.QueryTaskInfo(entry.task, &status);
-        return status.state == 77;
-      },
-      20000));
+  EXPECT_TRUE(WaitReleased(entry.task));
   page.PressRowControl(0, 0);
   ASSERT_EQ(page.handler->GetRunningDownloads().size(), 2u);
   const int second = page.handler->GetRunningDownloads().back().task;
@@ -96,14 +64,7 @@ TEST_F(TreasuryDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
   EXPECT_EQ(page.handler->GetDownloadStateBySoftId(11), Query(entry.task).state) << "the first entry's";
   EXPECT_EQ(page.handler->GetDownloadStateBySoftId(12), 7);
 
-  ASSERT_TRUE(WaitFinished(second));
-  for (int tick = 0; tick < 3 && Runs() == 0; ++tick) page.Tick();
-  ASSERT_EQ(Runs(), 1);
-  EXPECT_EQ(RunPath(0), m_folder + L"\\" + Query(second).fileName) << "the engine's name in the download folder";
-  EXPECT_EQ(std::wstring(Query(second).fileName), L"慢包.exe");
-  EXPECT_TRUE(xltest::FileExists(RunPath(0)));
-  EXPECT_EQ(page.RowButtons(0), "....4.") << "only Setup once it has finished";
-  EXPECT_EQ(page.Fields(0)->progressPercent, 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectInstalledOnFinish(page.Row(0), second, m_folder, L"慢包.exe"));
   EXPECT_EQ(page.handler->GetRunningDownloads().size(), 1u);
   EXPECT_EQ(page.handler->GetRunningDownloads().front().task, entry.task) << "the deleted one stays";
 
@@ -139,15 +100,8 @@ TEST_F(TreasuryDownloadTest, TwoFinishingBetweenTicksInstallOnConsecutiveTicksIn
   ASSERT_EQ(page.handler->GetRunningDownloads().size(), 2u);
   for (const RunningDownload& d : page.handler->GetRunningDownloads()) ASSERT_TRUE(WaitFinished(d.task));
 
-  page.Tick();
-  ASSERT_EQ(Runs(), 1);
-  EXPECT_EQ(RunPath(0), m_folder + L"\\乙包.exe") << "the first started first";
-  EXPECT_EQ(page.RowButtons(1), "....4.");
-  EXPECT_EQ(page.RowButtons(0).substr(0, 5), "..23.") << "the second waits for the next tick";
-  page.Tick();
-  ASSERT_EQ(Runs(), 2);
-  EXPECT_EQ(RunPath(1), m_folder + L"\\甲包.exe");
-  EXPECT_EQ(page.RowButtons(0), "....4.");
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectInstalledOnConsecutiveTicks(page.Row(1), page.Row(0), m_folder + L"\\乙包.exe", m_folder + L"\\甲包.exe"));
   EXPECT_TRUE(page.handler->GetRunningDownloads().empty());
   page.Tick();
   EXPECT_EQ(Runs(), 2) << "an empty list installs nothing";

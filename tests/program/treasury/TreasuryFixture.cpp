@@ -120,4 +120,10 @@ void TreasuryPage::PressRowControl(int row, int place) {
   Press([&] { return RowControl(row, place); });
 }
 
+pagetest::PageRow TreasuryPage::Row(int row) {
+  return {[this, row](int place) { return RowControl(row, place); },
+          [this, row](int place) { PressRowControl(row, place); }, [this, row] { return Fields(row)->progressPercent; },
+          [this] { Tick(); }};
+}
+
 }  // namespace treasury

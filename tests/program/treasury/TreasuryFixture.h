@@ -55,6 +55,7 @@ class TreasuryPage : public pagetest::TestDialog {
   // A press with the real mouse messages on a control of a row: the row becomes the hot row and
   // the button reports to the handler.
   void PressRowControl(int row, int place);
+  pagetest::PageRow Row(int row);
 };
 
 }  // namespace treasury

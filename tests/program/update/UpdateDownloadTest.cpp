@@ -14,7 +14,6 @@
 #include "pages/SoftDownloadItem.h"
 #include "pages/UpdateTreeRows.h"
 #include "src/OtherFun.h"
-#include "tests/runtime/xldl/XlTestSupport.h"
 
 using namespace pagetest;
 using namespace update;
@@ -41,35 +40,13 @@ TEST_F(UpdateDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
   EXPECT_NE(timer, 0u);
 
   ASSERT_EQ(g_SoftDownloadList.size(), listed + 1);
-  const SoftDownloadItem& item = g_SoftDownloadList.back();
-  EXPECT_EQ(item.softId, 11);
-  EXPECT_EQ(item.name, L"慢包.exe");
-  EXPECT_EQ(item.taskHandle, entry.task);
-  EXPECT_EQ(item.rowId, CString(row.c_str()));
-  EXPECT_EQ(item.sizeText, CString(L"1.0 MB"));
-  EXPECT_EQ(item.scoreText, CString(L"8.7 分"));
-  EXPECT_EQ(item.scoreImagePath, CString(L"skins\\Vandrel\\point\\81-90.png"));
-  EXPECT_EQ(item.iconPath, CString(L"skins\\icon\\vandrel.png"));
-  EXPECT_EQ(item.description, CString(L"说明 慢包"));
+  EXPECT_TRUE(ListedAs(g_SoftDownloadList.back(),
+                       {11, L"慢包.exe", entry.task, row.c_str(), L"1.0 MB", L"8.7 分",
+                        L"skins\\Vandrel\\point\\81-90.png", L"skins\\icon\\vandrel.png", L"说明 慢包"}));
 
   // A tick with progress shows the percentage and sets the row's fill.
-  ASSERT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).progress > 0.02f; }, 30000));
-  page.Tick();
-  EXPECT_EQ(page.RowButtons(row), "..23.5");
-  const int percent = page.Node(row)->progressPercent;
-  EXPECT_GT(percent, 0);
-  EXPECT_LT(percent, 100);
-  CString expected;
-  expected.Format(L"%d%%", percent);
-  EXPECT_EQ(Title(page.RowControl(row, 5)), expected);
-
-  page.PressRowControl(row, 3);  // "PauseUpdate"
-  EXPECT_EQ(page.RowButtons(row), ".12..5");
-  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).state == XL_STATE_STOPPED; }, 10000))
-      << "state " << Query(entry.task).state;
-  page.PressRowControl(row, 1);  // "StartUpdate"
-  EXPECT_EQ(page.RowButtons(row), "..23.5");
-  EXPECT_TRUE(WaitWithoutTicks([&] { return Query(entry.task).state != XL_STATE_STOPPED; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(ExpectPercentShown(page.Row(row), entry.task));
+  ExpectPauseAndResume(page.Row(row), entry.task);
 
   page.PressRowControl(row, 2);  // "DelUpdate"
   EXPECT_EQ(page.RowButtons(row), "0.....") << "back to the one-key button";
@@ -77,15 +54,7 @@ TEST_F(UpdateDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
   EXPECT_EQ(g_SoftDownloadList.size(), listed + 1) << "it stays in the download list";
 
   // Started again once the engine has let the first go (its temporary file has the same name).
-  EXPECT_TRUE(WaitWithoutTicks(
-      [&] {
-        XlTaskStatus status;
-        XlPrepareTaskStatus(&status);
-        status.state = 77;  // no engine state
-        g_DownManager.QueryTaskInfo(entry.task, &status);
-        return status.state == 77;
-      },
-      20000));
+  EXPECT_TRUE(WaitReleased(entry.task));
   page.PressRowControl(row, 0);
   ASSERT_EQ(page.handler->GetRunningDownloads().size(), 1u);
   const int second = page.handler->GetRunningDownloads().back().task;
@@ -93,14 +62,8 @@ TEST_F(UpdateDownloadTest, ButtonsPercentPauseResumeDeleteAndFinish) {
   EXPECT_EQ(g_SoftDownloadList.back().taskHandle, second);
   EXPECT_EQ(page.handler->GetProgressTimerId(), timer) << "one timer for every download";
 
-  ASSERT_TRUE(WaitFinished(second));
-  for (int tick = 0; tick < 3 && Runs() == 0; ++tick) page.Tick();
-  ASSERT_EQ(Runs(), 1);
-  EXPECT_EQ(RunPath(0), m_folder + L"\\" + Query(second).fileName) << "inside the folder that has no separator";
-  EXPECT_EQ(std::wstring(Query(second).fileName), L"慢包.exe");
-  EXPECT_TRUE(xltest::FileExists(RunPath(0)));
-  EXPECT_EQ(page.RowButtons(row), "....4.") << "only Setup once it has finished";
-  EXPECT_EQ(page.Node(row)->progressPercent, 0);
+  // Inside the download folder, which has no separator at its end.
+  ASSERT_NO_FATAL_FAILURE(ExpectInstalledOnFinish(page.Row(row), second, m_folder, L"慢包.exe"));
   EXPECT_TRUE(page.handler->GetRunningDownloads().empty());
 
   // "Setup" runs the installer again, found by the name the page builds; no completion callback.
@@ -135,15 +98,8 @@ TEST_F(UpdateDownloadTest, TwoFinishingBetweenTicksInstallOnConsecutiveTicksInSt
   ASSERT_EQ(page.handler->GetRunningDownloads().size(), 2u);
   for (const auto& d : page.handler->GetRunningDownloads()) ASSERT_TRUE(WaitFinished(d.task));
 
-  page.Tick();
-  ASSERT_EQ(Runs(), 1);
-  EXPECT_EQ(RunPath(0), m_folder + L"\\乙包.exe") << "the first started first";
-  EXPECT_EQ(page.RowButtons(L"id_1_22"), "....4.");
-  EXPECT_EQ(page.RowButtons(L"id_0_21").substr(0, 5), "..23.") << "the second waits for the next tick";
-  page.Tick();
-  ASSERT_EQ(Runs(), 2);
-  EXPECT_EQ(RunPath(1), m_folder + L"\\甲包.exe");
-  EXPECT_EQ(page.RowButtons(L"id_0_21"), "....4.");
+  ASSERT_NO_FATAL_FAILURE(ExpectInstalledOnConsecutiveTicks(page.Row(L"id_1_22"), page.Row(L"id_0_21"),
+                                                            m_folder + L"\\乙包.exe", m_folder + L"\\甲包.exe"));
   EXPECT_TRUE(page.handler->GetRunningDownloads().empty());
   page.Tick();
   EXPECT_EQ(Runs(), 2) << "an empty list installs nothing";

@@ -73,4 +73,10 @@ void UpdatePage::PressRowControl(const std::wstring& id, int place) {
   Press([&] { return RowControl(id, place); });
 }
 
+pagetest::PageRow UpdatePage::Row(const std::wstring& id) {
+  return {[this, id](int place) { return RowControl(id, place); },
+          [this, id](int place) { PressRowControl(id, place); }, [this, id] { return Node(id)->progressPercent; },
+          [this] { Tick(); }};
+}
+
 }  // namespace update

@@ -43,6 +43,7 @@ class UpdatePage : public pagetest::TestDialog {
   // A press with the real mouse messages on a control of a row: the row becomes the hot row and
   // the button reports to the handler.
   void PressRowControl(const std::wstring& id, int place);
+  pagetest::PageRow Row(const std::wstring& id);
 };
 
 }  // namespace update
