@@ -47,6 +47,9 @@ class CControlBase : public CDuiObject {
   // otherwise it is cleared to transparent. Returns TRUE when the bitmap had to be made anew.
   BOOL PrepareMemoryBitmap(HDC hDC, int width, int height, BOOL bCopyBackground = TRUE);
   HDC GetMemoryDC() const { return m_hMemDC; }
+  // Frees the memory bitmap, for the control and its children, and marks the cached drawing
+  // invalid: the next drawing makes it again. The dialog calls it once it has sat idle.
+  virtual void ReleaseDrawingMemory();
 
   // ---- place
   // Computes the rectangle from "pos" inside rcParent and applies it (SetControlRect).

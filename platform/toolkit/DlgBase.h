@@ -51,8 +51,13 @@ class CDlgBase : public CDialog, public CDuiObject {
   void DrawDialog(HDC hDC, CRect rcUpdate);
   // The back buffer's device context (null before the first paint).
   HDC GetBackBufferDC() const { return m_hBackDC; }
-  // Paints every control into the back buffer now and returns it (for drawing checks).
+  // Paints every control into the back buffer now and returns it (for drawing checks); that
+  // buffer stays until the next paint.
   HDC RenderToBackBuffer();
+  // Gives back the back buffer and the controls' cached drawings; the next paint makes them
+  // again. Happens on its own once nothing has been painted for kDrawingMemoryIdleMs.
+  void ReleaseDrawingMemory();
+  static constexpr DWORD kDrawingMemoryIdleMs = 1000;
 
   // One tooltip window per dialog.
   void SetTooltip(CControlBase* owner, const CString& text, CRect rc, int maxWidth);
@@ -109,6 +114,9 @@ class CDlgBase : public CDialog, public CDuiObject {
   HBITMAP m_hBackBitmap = nullptr;
   HGDIOBJ m_hBackOldBitmap = nullptr;
   CSize m_sizeBack;
+  DWORD m_dwBackUsed = 0;        // tick of the last paint into the back buffer
+  BOOL m_bReleaseTimer = FALSE;  // the timer that gives the drawing memory back is running
+  BOOL m_bBackPinned = FALSE;    // RenderToBackBuffer's buffer, kept until the next paint
 
   HWND m_hTooltip = nullptr;
   CControlBase* m_pTooltipOwner = nullptr;

@@ -118,6 +118,14 @@ void CControlBase::SetDrawnValid(BOOL bValid, UINT nPassOn) {
   for (auto* c : m_vecControl) c->SetDrawnValid(bValid, nPassOn);
 }
 
+void CControlBase::ReleaseDrawingMemory() {
+  DuiFreeMemoryDC(m_hMemDC, m_hMemBitmap, m_hMemOldBitmap);
+  m_hMemOldBitmap = nullptr;
+  m_sizeMem = CSize(0, 0);
+  m_bUpdate = FALSE;
+  for (auto* c : m_vecControl) c->ReleaseDrawingMemory();
+}
+
 BOOL CControlBase::PrepareMemoryBitmap(HDC hDC, int width, int height, BOOL bCopyBackground) {
   if (width < 1) width = 1;
   if (height < 1) height = 1;

@@ -14,6 +14,7 @@
 
 namespace {
 const UINT_PTR kAnimationTimer = 0x7FF0;
+const UINT_PTR kReleaseDrawingTimer = 0x7FF1;
 const UINT kTrayIconId = ID_TRAY_ICON;
 
 // Destroying a top-level window takes it off the screen. DestroyWindow hides a visible one first,
@@ -340,7 +341,19 @@ HDC CDlgBase::RenderToBackBuffer() {
     LayoutControls();
   EnsureBackBuffer(client.Width(), client.Height());
   DrawDialog(m_hBackDC, client);
+  m_bBackPinned = TRUE;
   return m_hBackDC;
+}
+
+// A full-window buffer (2.4 MB at 960 x 640) and the controls' cached drawings are needed only
+// while painting; an idle window keeps none of them.
+void CDlgBase::ReleaseDrawingMemory() {
+  DuiFreeMemoryDC(m_hBackDC, m_hBackBitmap, m_hBackOldBitmap);
+  m_hBackOldBitmap = nullptr;
+  m_sizeBack = CSize(0, 0);
+  m_bBackPinned = FALSE;
+  for (auto* c : m_vecBaseControl) c->ReleaseDrawingMemory();
+  for (auto* c : m_vecControl) c->ReleaseDrawingMemory();
 }
 
 void CDlgBase::InvalidateArea(const CRect* rc, BOOL bNow) {
@@ -659,6 +672,12 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       ::BitBlt(dc, update.left, update.top, update.Width(), update.Height(), m_hBackDC, update.left, update.top,
                SRCCOPY);
       ::EndPaint(m_hWnd, &ps);
+      // One timer for a run of paints: it gives the memory back once a second has passed
+      // without one, and then stops.
+      m_dwBackUsed = ::GetTickCount();
+      m_bBackPinned = FALSE;
+      if (!m_bReleaseTimer)
+        m_bReleaseTimer = ::SetTimer(m_hWnd, kReleaseDrawingTimer, kDrawingMemoryIdleMs, nullptr) != 0;
       return 0;
     }
     case WM_SIZE:
@@ -716,6 +735,13 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_TIMER:
+      if (wParam == kReleaseDrawingTimer) {
+        if (::GetTickCount() - m_dwBackUsed < kDrawingMemoryIdleMs) return 0;  // painted since: wait on
+        ::KillTimer(m_hWnd, kReleaseDrawingTimer);
+        m_bReleaseTimer = FALSE;
+        if (!m_bBackPinned) ReleaseDrawingMemory();
+        return 0;
+      }
       if (wParam == kAnimationTimer) {
         DWORD now = ::GetTickCount();
         auto tick = [](CControlBase* c, void* t) {
@@ -787,6 +813,8 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_bTrayAdded = FALSE;
       }
       ::KillTimer(m_hWnd, kAnimationTimer);
+      ::KillTimer(m_hWnd, kReleaseDrawingTimer);
+      m_bReleaseTimer = FALSE;
       if (DuiSystem* s = DuiSystem::Instance()) s->OnDialogDestroyed(this);
       if (m_hTooltip) {
         ::DestroyWindow(m_hTooltip);
