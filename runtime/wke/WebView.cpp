@@ -74,9 +74,30 @@ bool WebView::RenderCache() {
   return true;
 }
 
+// The bitmap is as large as the view (2 MB for the home page) and needed only while painting:
+// one timer for a run of paints gives it back once a second has passed without one.
+void WebView::NoteCacheUse() {
+  m_cacheUsed = GetTickCount();
+  if (!m_cacheTimer) ArmCacheTimer(kCacheIdleMs);
+}
+
+void WebView::ArmCacheTimer(unsigned ms) {
+  if (!Runtime::Get()) return;
+  m_cacheTimer = true;
+  Runtime::Get()->StartTimer(ms, false, m_alive, [this] {
+    m_cacheTimer = false;
+    const DWORD since = GetTickCount() - m_cacheUsed;
+    if (since < kCacheIdleMs)
+      ArmCacheTimer(kCacheIdleMs - since);  // painted meanwhile
+    else
+      FreeCache();
+  });
+}
+
 void WebView::Paint(HDC hdc, int x, int y) {
   if (!RenderCache()) return;
   BitBlt(hdc, x, y, m_width, m_height, m_cacheDc, 0, 0, SRCCOPY);
+  NoteCacheUse();
 }
 
 void WebView::Load(const std::wstring& urlIn, bool addHistory) {
@@ -149,8 +170,11 @@ void WebView::ClampScroll() {
 
 void WebView::Paint(Gdiplus::Graphics& g, int x, int y) {
   if (!RenderCache()) return;
-  Gdiplus::Bitmap frame(m_width, m_height, m_width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(m_cacheBits));
-  g.DrawImage(&frame, x, y, m_width, m_height);
+  {
+    Gdiplus::Bitmap frame(m_width, m_height, m_width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(m_cacheBits));
+    g.DrawImage(&frame, x, y, m_width, m_height);
+  }
+  NoteCacheUse();
 }
 
 bool WebView::Mouse(unsigned message, int x, int y) {

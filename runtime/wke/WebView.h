@@ -36,8 +36,12 @@ class WebView {
 
   void Resize(int width, int height);
   // Draws the page at (x, y). The drawing is kept in a bitmap and made again only after a
-  // change (Invalidate), so that repeated paints of an unchanged page are cheap.
+  // change (Invalidate), so that repeated paints of an unchanged page are cheap. Once nothing
+  // has been painted for kCacheIdleMs the bitmap is given back, and the next paint draws the
+  // page anew.
   void Paint(HDC hdc, int x, int y);
+  static constexpr unsigned kCacheIdleMs = 1000;
+  bool HoldsCache() const { return m_cacheDc != nullptr; }
   void Paint(Gdiplus::Graphics& g, int x, int y);
   bool Mouse(unsigned message, int x, int y);
   bool Wheel(int x, int y, int delta);
@@ -58,6 +62,8 @@ class WebView {
   void ClampScroll();
   bool RenderCache();  // false when there is nothing to draw
   void FreeCache();
+  void NoteCacheUse();
+  void ArmCacheTimer(unsigned ms);
   std::unique_ptr<Page> m_page;
   std::vector<std::wstring> m_history;
   int m_historyIndex = -1;
@@ -76,6 +82,8 @@ class WebView {
   HGDIOBJ m_cacheOld = nullptr;
   void* m_cacheBits = nullptr;
   int m_cacheW = 0, m_cacheH = 0;
+  DWORD m_cacheUsed = 0;      // tick of the last paint from the bitmap
+  bool m_cacheTimer = false;  // the timer that gives the bitmap back is running
   std::wstring m_emptyUrl;
 };
 

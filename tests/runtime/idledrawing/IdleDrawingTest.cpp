@@ -1,11 +1,14 @@
 // What drawing holds only while painting is given back once a window has sat idle: the
-// dialog's back buffer and the controls' cached drawings. Paints that keep coming keep them;
-// the paint after the release draws what was there before.
+// dialog's back buffer and the controls' cached drawings, the web view's page bitmap. Paints
+// that keep coming keep them; the paint after the release draws what was there before.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
 
 #include "TestSkin.h"
+#include "runtime/wke/Runtime.h"
+#include "runtime/wke/WebView.h"
 
 using namespace testskin;
 
@@ -124,6 +127,76 @@ TEST_F(IdleDrawing, PaintsThatKeepComingKeepTheBufferAndAnAskedForRenderingStays
   PumpUntil([] { return false; }, 2 * CDlgBase::kDrawingMemoryIdleMs + 500);
   EXPECT_EQ(dlg->GetBackBufferDC(), rendered);
   EXPECT_EQ(Rgb(rendered, 30, 30), 0xFF0000u);
+}
+
+// The web view's page bitmap, painted into a DIB of the test's.
+struct Dib {
+  Dib(int w, int h) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bitmap);
+    memset(bits, 0, static_cast<size_t>(w) * h * 4);
+  }
+  ~Dib() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  void* bits = nullptr;
+};
+
+std::wstring TestFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+TEST(IdleWebView, ThePageBitmapGoesAfterAnIdleSecondAndThePaintAfterDrawsThePageAgain) {
+  wke::Runtime::Init();
+  {
+    wke::WebView view;
+    view.Resize(200, 100);
+    view.LoadFile(TestFolder() + L"idle-pages\\idle.html");
+    ASSERT_TRUE(PumpUntil([&] { return view.IsLoadComplete(); })) << "the page did not load";
+    Dib first(200, 100), second(200, 100);
+    view.Paint(first.dc, 0, 0);
+    ASSERT_TRUE(view.HoldsCache());
+    ASSERT_EQ(Rgb(first.dc, 50, 30), 0x1E88E5u) << "the page's box is not where the test expects it";
+    // Paints that keep coming keep the bitmap.
+    const DWORD start = GetTickCount();
+    DWORD painted = start;
+    while (GetTickCount() - start < 2 * wke::WebView::kCacheIdleMs + 500) {
+      view.Paint(first.dc, 0, 0);
+      painted = GetTickCount();
+      PumpUntil([] { return false; }, 200);
+      ASSERT_TRUE(view.HoldsCache()) << "given back while paints came every 200 ms";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !view.HoldsCache(); }, 5000)) << "the page bitmap is still held 5 s after";
+    EXPECT_GE(GetTickCount() - painted, wke::WebView::kCacheIdleMs - 50);
+    view.Paint(second.dc, 0, 0);
+    EXPECT_TRUE(view.HoldsCache());
+    EXPECT_EQ(memcmp(first.bits, second.bits, 200 * 100 * 4), 0) << "the page drawn anew differs";
+  }
+  // A view gone before its timer fires leaves nothing behind.
+  {
+    auto view = std::make_unique<wke::WebView>();
+    view->Resize(50, 50);
+    Dib dib(50, 50);
+    view->Paint(dib.dc, 0, 0);
+    view.reset();
+    PumpUntil([] { return false; }, 2 * wke::WebView::kCacheIdleMs);
+  }
+  wke::Runtime::Shutdown();
 }
 
 }  // namespace
