@@ -20,6 +20,20 @@ class CacheLock {
   CRITICAL_SECTION* m_cs;
 };
 
+// A bitmap over pixels that it shares with the cache and with the other controls showing the
+// same image, and keeps alive: deleting it, or the cache going first, frees nothing another
+// still uses.
+class SharedPixelsBitmap : public Gdiplus::Bitmap {
+ public:
+  explicit SharedPixelsBitmap(std::shared_ptr<const ImageCache::Pixels> pixels)
+      : Gdiplus::Bitmap(pixels->width, pixels->height, pixels->width * 4, PixelFormat32bppARGB,
+                        reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels->data.data()))),
+        m_pixels(std::move(pixels)) {}
+
+ private:
+  std::shared_ptr<const ImageCache::Pixels> m_pixels;
+};
+
 }  // namespace
 
 std::shared_ptr<ImageCache::Pixels> ImageCache::Decode(const void* bytes, size_t size) {
@@ -55,21 +69,17 @@ std::shared_ptr<ImageCache::Pixels> ImageCache::Decode(const void* bytes, size_t
 }
 
 Gdiplus::Bitmap* ImageCache::MakeBitmap(const std::shared_ptr<Pixels>& pixels) {
-  if (!pixels) return nullptr;
-  // Each caller gets pixels of its own, as before the cache: it may keep, draw into or delete its
-  // bitmap at any time, also after the toolkit is gone. Copying costs far less than decoding.
-  auto* bitmap = new Gdiplus::Bitmap(pixels->width, pixels->height, PixelFormat32bppARGB);
-  Gdiplus::Rect all(0, 0, pixels->width, pixels->height);
-  Gdiplus::BitmapData data{};
-  if (bitmap->GetLastStatus() != Gdiplus::Ok ||
-      bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok) {
+  if (!pixels || pixels->width <= 0 || pixels->height <= 0 ||
+      pixels->data.size() < (size_t)pixels->width * pixels->height)
+    return nullptr;
+  // Each caller gets a bitmap object of its own, which it keeps or deletes at any time, also
+  // after the toolkit is gone; the pixels are shared (a row of 20 buttons holds its image once,
+  // not 20 times) and are only read: nothing draws into a loaded image.
+  auto* bitmap = new SharedPixelsBitmap(pixels);
+  if (bitmap->GetLastStatus() != Gdiplus::Ok) {
     delete bitmap;
     return nullptr;
   }
-  for (int y = 0; y < pixels->height; ++y)
-    memcpy(static_cast<BYTE*>(data.Scan0) + (ptrdiff_t)y * data.Stride, &pixels->data[(size_t)y * pixels->width],
-           (size_t)pixels->width * 4);
-  bitmap->UnlockBits(&data);
   return bitmap;
 }
 
@@ -111,7 +121,6 @@ size_t ImageCache::GetCount() {
 size_t ImageCache::GetPixelBytes() {
   CacheLock lock(&m_cs);
   size_t bytes = 0;
-  for (auto& e : m_entries)
-    bytes += e.second.pixels->data.size() * 4;
+  for (auto& e : m_entries) bytes += e.second.pixels->data.size() * 4;
   return bytes;
 }

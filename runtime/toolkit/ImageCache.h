@@ -1,6 +1,7 @@
 // ImageCache: decoded skin images, kept once per resolved file, package member or resource and
-// shared by every control that shows them. Controls get bitmaps of their own, copied from the
-// stored pixels, so they keep deleting what they load while nothing is decoded twice.
+// shared by every control that shows them. Controls get bitmap objects of their own over the
+// stored pixels (read only, kept alive by each bitmap), so they keep deleting what they load
+// while nothing is decoded or held twice.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ class ImageCache {
 
   // Decodes PNG, BMP, JPEG, GIF or ICO bytes into ARGB pixels; null when they are no image.
   static std::shared_ptr<Pixels> Decode(const void* bytes, size_t size);
-  // A new bitmap (the caller deletes it) with a copy of the pixels.
+  // A new bitmap (the caller deletes it) over the pixels, which it keeps alive and never
+  // changes; null for no pixels.
   static Gdiplus::Bitmap* MakeBitmap(const std::shared_ptr<Pixels>& pixels);
 
   // A new bitmap of the pixels stored under key with that stamp; null when none are.
