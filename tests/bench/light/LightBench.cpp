@@ -110,6 +110,7 @@ int wmain(int argc, wchar_t** argv) {
     if (yardstick.Start(L"bench_empty_window.exe") && yardstick.WaitForMainWindow(kTimeout)) {
       Sleep(1000);
       emptyWs = WorkingSetMb(yardstick.Pid());
+      printf("ws-moment empty %lld\n", UnixMs());
     }
   }
 
@@ -124,6 +125,7 @@ int wmain(int argc, wchar_t** argv) {
       WaitFor([&] { return app.ToolkitLog().find("name=tabctrl.controls, msg=1") != std::string::npos; }, 30000);
   Sleep(1000);
   const double filledWs = WorkingSetMb(app.Pid());
+  const long long filledAt = UnixMs();
 
   std::vector<std::pair<long long, long long>> idle;
   double idleWs = -1;
@@ -136,7 +138,10 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(idleSeconds * 1000);
     idle.emplace_back(from, UnixMs());
     // Once the home page has sat idle: what stays after start-up's passing work is done.
-    if (page == 0) idleWs = WorkingSetMb(app.Pid());
+    if (page == 0) {
+      idleWs = WorkingSetMb(app.Pid());
+      printf("ws-moment idle %lld\n", UnixMs());
+    }
   }
 
   RECT rc{};
@@ -151,6 +156,7 @@ int wmain(int argc, wchar_t** argv) {
   printf("%-34s %12s %12s %10s\n", "figure", "Vandrel", "empty/goal", "goal met");
   for (size_t i = 0; i < idle.size(); ++i)  // filled in by the run script from its samples
     printf("idle-window %s %lld %lld\n", kPages[i], idle[i].first, idle[i].second);
+  printf("ws-moment filled %lld\n", filledAt);
   printf("%-34s %12.0f %12.0f %10s\n", "start-up to painted window, ms", v, e, "");
   printf("%-34s %12.2f %12s %10s\n", "start-up ratio", e > 0 ? v / e : 0.0, "<= 1.50",
          e > 0 && v / e <= 1.5 ? "yes" : "no");

@@ -36,28 +36,52 @@ bash tests/e2e/startup/site_fixture.sh start "$VANDREL_BUILD/site" "$port" "$pid
 wine reg add 'HKCU\Software\ZoVandrel' /v SiteUrl /d "http://127.0.0.1:$port" /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\ZoVandrel' /v HomeUrl /d "http://127.0.0.1:$port/home/index.html" /f >/dev/null 2>&1
 cd "$VANDREL_BUILD/tests-bin"
-# CPU time of the program's host process (user + system clock ticks of all its threads), sampled
-# twice a second; only the processes of this build's Wine prefix count.
+# CPU time of the program's host process (user + system clock ticks of all its threads) and its
+# resident pages, sampled twice a second; only the processes of this build's Wine prefix count.
+# The working set that Windows' call reports under Wine is the kernel's running RSS count, which
+# on a machine of many cores can be off by a few MB; the resident pages of smaps_rollup are
+# counted exactly, and printed beside it (also for the empty window).
 samples="$VANDREL_BUILD/bench-light-cpu.txt"
 : >"$samples"
 (
   while :; do
-    for pid in $(pgrep -f 'bench-light.Vandrel\.exe' || true); do
+    for pid in $(pgrep -f 'bench-light.(Vandrel|bench_empty_window)\.exe' || true); do
       tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
       ticks=$(awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat" 2>/dev/null) || continue
-      echo "$(date +%s%3N) $pid $ticks" >>"$samples"
+      rss=$(awk '/^Rss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null) || continue
+      case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in
+        *bench_empty_window*) what=empty ;;
+        *) what=vandrel ;;
+      esac
+      echo "$(date +%s%3N) $pid $ticks ${rss:-0} $what" >>"$samples"
     done
     sleep 0.5
   done
 ) &
 sampler=$!
 out="$VANDREL_BUILD/bench-light-out.txt"
-wine bench_light.exe "${VANDREL_BENCH_IDLE_SECONDS:-30}" | tee "$out" | grep -v '^idle-window '
+wine bench_light.exe "${VANDREL_BENCH_IDLE_SECONDS:-30}" | tee "$out" | grep -v '^idle-window \|^ws-moment '
 kill "$sampler" 2>/dev/null || true
 python3 - "$out" "$samples" "$(getconf CLK_TCK)" <<'PY'
 import sys
 out, samples, hz = sys.argv[1], sys.argv[2], float(sys.argv[3])
-rows = [l.split() for l in open(samples) if len(l.split()) == 3]
+rows = [l.split() for l in open(samples) if len(l.split()) == 5]
+moments = {}
+for line in open(out, encoding="utf-8"):
+    if line.startswith("ws-moment "):
+        _, name, at = line.split()
+        moments[name] = int(at)
+def resident(what, at):
+    # The sample of that process nearest to the moment (within a second; it sits still then).
+    near = [(abs(int(t) - at), int(r)) for t, p, c, r, w in rows if w == what and abs(int(t) - at) <= 1000]
+    return min(near)[1] / 1024.0 if near else -1
+for name, label, what in (("filled", "resident pages, lists filled, MB", "vandrel"),
+                          ("idle", "resident pages, idle home page, MB", "vandrel")):
+    if name in moments:
+        mb = resident(what, moments[name])
+        empty = resident("empty", moments["empty"]) if "empty" in moments else -1
+        print("%-34s %12.1f %12.1f %10s  (exact, from smaps_rollup)" % (label, mb, empty, "yes" if 0 < mb <= 40.0 else "no"))
+rows = [(t, p, c) for t, p, c, r, w in rows if w == "vandrel"]
 for line in open(out, encoding="utf-8"):
     if not line.startswith("idle-window "):
         continue
