@@ -1,6 +1,6 @@
 // Light-program benchmark: the four figures of an idle, quick and small program side by side in
 // one run. Start-up to the painted main window against the empty Win32 window program (median of
-// five runs each), the working set once the catalogue lists are filled and again after the home
+// nine runs each), the working set once the catalogue lists are filled and again after the home
 // page has sat idle, the CPU taken while idle on each main page, and the time from a click on the
 // caption's close button to the end of the process. Prints the figures; asserts nothing.
 #include <windows.h>
@@ -20,7 +20,7 @@ using namespace e2e;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr DWORD kTimeout = 60000;
 // The main page strip: tabs 80 wide from x=10, their centre line at y=49 of the client area.
 constexpr const char* kPages[] = {"首页", "软件库", "软件升级", "软件卸载", "下载管理"};
@@ -53,18 +53,31 @@ double WorkingSetMb(DWORD pid) {
   return mb;
 }
 
-// Milliseconds from process start to the main window with its caption colour painted.
+// The colour of one point of a window's client area on the screen, 0xRRGGBB; -1 when unreadable.
+long long ScreenColourAt(HWND hwnd, int x, int y) {
+  POINT at{x, y};
+  if (!ClientToScreen(hwnd, &at)) return -1;
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, at.x, at.y);
+  ReleaseDC(nullptr, screen);
+  if (c == CLR_INVALID) return -1;
+  return (static_cast<long long>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// Milliseconds from process start to the main window with its caption colour painted. Looked at
+// every 2 ms, one point at a time: a poll of the whole window every 50 ms hid differences of
+// tens of milliseconds.
 double TimeToPaintedWindow(AppProcess& app, const std::wstring& exeName) {
   const double start = Now();
   if (!app.Start(exeName)) return -1;
-  bool painted = WaitFor(
-      [&] {
-        HWND hwnd = app.FindMainWindow();
-        if (!hwnd) return false;
-        Capture capture = CaptureClient(hwnd);
-        return capture.width > 20 && ColourNear(capture.At(5, 5), 0x1E88E5, 24);
-      },
-      kTimeout);
+  bool painted = false;
+  while (!painted && Now() - start < kTimeout) {
+    HWND hwnd = app.FindMainWindow();
+    RECT rc{};
+    const long long colour = hwnd && GetClientRect(hwnd, &rc) && rc.right > 20 ? ScreenColourAt(hwnd, 5, 5) : -1;
+    painted = colour >= 0 && ColourNear(static_cast<DWORD>(colour), 0x1E88E5, 24);
+    if (!painted) Sleep(2);
+  }
   return painted ? Now() - start : -1;
 }
 
