@@ -89,7 +89,8 @@ class CDlgBase : public CDialog, public CDuiObject {
   void RouteMouse(UINT msg, WPARAM wParam, LPARAM lParam);
   CControlBase* HitTest(CPoint point);
   void ApplySkinBackground();
-  void AddTrayIcon();
+  void AddTrayIcon(BOOL beside);
+  void FinishTrayIcon();
 
   std::vector<CControlBase*> m_vecBaseControl;
   std::vector<CControlBase*> m_vecControl;
@@ -125,6 +126,7 @@ class CDlgBase : public CDialog, public CDuiObject {
   CControlBase* m_pFocusControl = nullptr;
   BOOL m_bTrackingLeave = FALSE;
   BOOL m_bTrayAdded = FALSE;
+  HANDLE m_hTrayThread = nullptr;  // adds the tray icon while the window is set up and shown
   BOOL m_bSkinBackground = FALSE;
   BOOL m_bAnimating = FALSE;
   UINT m_uInstanceMessage = 0;

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include "platform/ThreadStack.h"
 #include "platform/toolkit/DuiAnimateImage.h"
 #include "platform/toolkit/DuiMenu.h"
 #include "platform/toolkit/DuiSystem.h"
@@ -16,6 +17,19 @@ namespace {
 const UINT_PTR kAnimationTimer = 0x7FF0;
 const UINT_PTR kReleaseDrawingTimer = 0x7FF1;
 const UINT kTrayIconId = ID_TRAY_ICON;
+
+// A tray icon to add, with what the window's thread took for it, and where the result goes.
+struct TrayIconAdd {
+  BOOL* added;
+  NOTIFYICONDATAW nid;
+  static DWORD WINAPI Run(void* request) {
+    vandrel::ReleaseUnusedStack();
+    auto* add = static_cast<TrayIconAdd*>(request);
+    *add->added = ::Shell_NotifyIconW(NIM_ADD, &add->nid);
+    delete add;
+    return 0;
+  }
+};
 
 // Destroying a top-level window takes it off the screen. DestroyWindow hides a visible one first,
 // and under Wine that hiding waits up to 2 s for a window manager to confirm it; the window is
@@ -41,6 +55,7 @@ CDlgBase::CDlgBase(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pPare
 
 CDlgBase::~CDlgBase() {
   if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWithoutHiding(m_hWnd);
+  FinishTrayIcon();  // the thread writes into this object
   if (m_hTooltip) ::DestroyWindow(m_hTooltip);
   m_hTooltip = nullptr;
   std::vector<CControlBase*> base, body;
@@ -256,9 +271,11 @@ BOOL CDlgBase::OnInitDialog() {
       &animated);
   if (animated) ::SetTimer(m_hWnd, kAnimationTimer, 50, nullptr);
 
-  // The icon is added before the window shows: the shell's tray window, which appears with the
-  // first icon, may take the activation, and once the window is up that closes a menu it opened.
-  if (m_bTray) AddTrayIcon();
+  // The shell answers the icon's addition only after a round trip to its tray (some 60 ms under
+  // Wine, where the tray window appears with the first icon): a window that shows itself has it
+  // added by a thread of its own meanwhile, and its first paint waits for that to end, so the
+  // tray window is up before any input is handled (appearing later, it closed a menu just opened).
+  if (m_bTray) AddTrayIcon(m_bShowWindow);
 
   // The root handler starts now, while the window exists but before it is shown.
   if (m_pDuiHandler && m_pDuiHandler->IsBindingAlive()) m_pDuiHandler->OnInit();
@@ -267,8 +284,9 @@ BOOL CDlgBase::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgBase::AddTrayIcon() {
-  NOTIFYICONDATAW nid = {};
+void CDlgBase::AddTrayIcon(BOOL beside) {
+  auto* add = new TrayIconAdd{&m_bTrayAdded, {}};
+  NOTIFYICONDATAW& nid = add->nid;
   nid.cbSize = NOTIFYICONDATAW_V2_SIZE;
   nid.hWnd = m_hWnd;
   nid.uID = kTrayIconId;
@@ -284,7 +302,23 @@ void CDlgBase::AddTrayIcon() {
   if (!nid.hIcon) nid.hIcon = ::LoadIconW(nullptr, (LPCWSTR)IDI_APPLICATION);
   CString tip = !m_strTrayTip.IsEmpty() ? m_strTrayTip : DuiSystem::GetConfig(L"trayTip");
   lstrcpynW(nid.szTip, tip.IsEmpty() ? (const wchar_t*)m_strTitle : (const wchar_t*)tip, 128);
-  m_bTrayAdded = ::Shell_NotifyIconW(NIM_ADD, &nid);
+  if (beside) {
+    // The thread takes the request and deletes it.
+    m_hTrayThread = ::CreateThread(nullptr, 0, TrayIconAdd::Run, add, 0, nullptr);
+    if (m_hTrayThread) return;
+  }
+  TrayIconAdd::Run(add);
+}
+
+void CDlgBase::FinishTrayIcon() {
+  if (!m_hTrayThread) return;
+  // Messages sent to this thread meanwhile are answered; posted ones and input wait.
+  while (::MsgWaitForMultipleObjects(1, &m_hTrayThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  ::CloseHandle(m_hTrayThread);
+  m_hTrayThread = nullptr;
 }
 
 void CDlgBase::LayoutControls() {
@@ -678,6 +712,7 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       m_bBackPinned = FALSE;
       if (!m_bReleaseTimer)
         m_bReleaseTimer = ::SetTimer(m_hWnd, kReleaseDrawingTimer, kDrawingMemoryIdleMs, nullptr) != 0;
+      FinishTrayIcon();
       return 0;
     }
     case WM_SIZE:
@@ -804,6 +839,7 @@ LRESULT CDlgBase::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       CloseDialog(IDCANCEL);
       return 0;
     case WM_DESTROY:
+      FinishTrayIcon();
       if (m_bTrayAdded) {
         NOTIFYICONDATAW nid = {};
         nid.cbSize = NOTIFYICONDATAW_V2_SIZE;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSkin.h"
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 using namespace testskin;
 
@@ -276,6 +278,43 @@ TEST(Actions, OpenADialogThenCloseTheMainLoop) {
   EXPECT_EQ(DuiSystem::GetDuiDialog(CString(L"dlg_child")), nullptr);  // removed after its run
   EXPECT_EQ(DuiSystem::GetDuiDialogCount(), 1);
   EXPECT_TRUE(h->messages.empty());  // action controls reach no handler
+}
+
+namespace {
+
+// Whether the shell holds the dialog's tray icon: only an icon it holds can be modified.
+bool TrayIconShown(HWND hwnd) {
+  NOTIFYICONDATAW nid = {};
+  nid.cbSize = NOTIFYICONDATAW_V2_SIZE;
+  nid.hWnd = hwnd;
+  nid.uID = ID_TRAY_ICON;
+  nid.uFlags = NIF_TIP;
+  lstrcpynW(nid.szTip, L"Vandrel", 128);
+  return ::Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+}  // namespace
+
+// A shown dialog adds its icon beside its own start (the shell takes tens of milliseconds) and
+// holds it once painted; removed, painted or not, it leaves no icon behind, also when it goes
+// while the icon is still being added.
+TEST(TrayIcon, AShownDialogHoldsItsIconAndLeavesNoneOnceRemoved) {
+  ToolkitFixture fx("<root/>");
+  for (bool painted : {true, false}) {
+    CDlgBase* dlg = DuiSystem::CreateDuiDialog(
+        L"<?xml version=\"1.0\"?><dlg width=\"100\" height=\"60\" tray=\"1\" tray-tip=\"Vandrel\"><body/></dlg>",
+        nullptr, L"", FALSE, 0, TRUE);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->Create(dlg->GetIDTemplate(), nullptr));
+    HWND hwnd = dlg->GetSafeHwnd();
+    ASSERT_TRUE(::IsWindowVisible(hwnd));
+    if (painted) {
+      ::UpdateWindow(hwnd);  // the first paint, sent at once
+      EXPECT_TRUE(TrayIconShown(hwnd)) << "no tray icon once the dialog had painted";
+    }
+    DuiSystem::RemoveDuiDialog(dlg);
+    EXPECT_FALSE(TrayIconShown(hwnd)) << (painted ? "painted" : "never painted") << ": the icon stayed";
+  }
 }
 
 TEST(TrayIcon, PressAndDoubleClickAsTheSkinSays) {
