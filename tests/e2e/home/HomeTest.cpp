@@ -41,10 +41,8 @@ TEST_F(HomeTest, CardDownloadsThenInstallsAndTheBadgesFollow) {
   const std::wstring downloads = SetDownloadFolder(folder, L"downloads") + L"\\";
 
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
   SetCursorPos(0, 0);
 
   // The main window shows the home page once more when the catalogue has loaded; clicks before

@@ -189,10 +189,8 @@ TEST_F(RoadTest, OneRunThroughEveryPage) {
   const std::wstring downloads = SetDownloadFolder(folder, L"downloads");
   m_app = std::make_unique<AppProcess>(folder);
   AppProcess& app = *m_app;
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
   SetCursorPos(0, 0);
 
   // 1. The home page: every featured card asks the program for its package's state; 演示看图's

@@ -23,10 +23,8 @@ TEST(SearchBox, TypedTextAndTheSearchImageReachTheMainWindow) {
   SiteSettingsScope site(VANDREL_E2E_SITE_PORT);
   std::wstring folder = MakeAppCopy(L"searchbox");
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
   ASSERT_TRUE(WaitForSettledCapture(main, kStepTimeout));
 
   // The box of the skin: 226 x 28 at 250 from the right, 44 from the top, its search image of

@@ -38,10 +38,8 @@ TEST(SettingsTest, ChosenFolderIsShownSavedAndTakenByTheNextOneKeySetup) {
   const std::wstring target = folder + L"\\下载目录 选择";
   ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
   const std::wstring settingFile = folder + L"\\Setting.xml";
   ASSERT_TRUE(WaitFor([&] { return FileExists(settingFile); }, kStepTimeout)) << "start-up stores a folder";
   const std::string startFolder = [&] {
@@ -135,10 +133,8 @@ TEST(SettingsTest, TypedSuggestionArrivesAtTheSite) {
   SiteSettingsScope site(VANDREL_E2E_SITE_PORT);
   std::wstring folder = MakeAppCopy(L"suggest");
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
 
   HWND dialog = OpenFromMenu(app, main, 1, L"意见反馈", kStepTimeout);
   ASSERT_NE(dialog, nullptr) << "the suggestion dialog did not open";

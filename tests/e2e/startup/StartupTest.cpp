@@ -144,10 +144,8 @@ TEST_F(StartupTest, MissingDownloadEngineIsLoggedAndWindowOpens) {
 TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcess) {
   std::wstring folder = MakeAppCopy(L"close");
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
   RECT rc{};
   GetClientRect(main, &rc);
   ClickClientPoint(main, rc.right - 21, 13);  // the caption's close button
@@ -160,10 +158,8 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheProcess) {
 TEST_F(StartupTest, PagesFollowRealClicks) {
   std::wstring folder = MakeAppCopy(L"pages");
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
   // The first fill of the category strips, once the companion library's first data is ready.
   EXPECT_TRUE(WaitFor([&] { return app.ToolkitLog().find("name=tabctrl.controls, msg=1, wParam=0") != std::string::npos; },
                       30000))
@@ -272,10 +268,8 @@ TEST_F(StartupTest, PagesFollowRealClicks) {
 TEST_F(StartupTest, MenuItemsOpenTheirDialogs) {
   std::wstring folder = MakeAppCopy(L"menu");
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
 
   struct Item {
     int row;  // the item's row in the menu, 30 px each
@@ -345,10 +339,8 @@ TEST_F(StartupTest, MenuItemsOpenTheirDialogs) {
 TEST_F(StartupTest, HomePageOfTheSiteShowsInTheWebView) {
   std::wstring folder = MakeAppCopy(L"home");
   AppProcess app(folder);
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
   SetCursorPos(0, 0);
   int banner = 0;
   bool shown = WaitFor(

@@ -59,10 +59,8 @@ TEST_F(UninstallE2E, DemoPackageIsListedAndUninstalledFromItsRow) {
       << "the demo installer wrote no uninstall entry";
 
   AppProcess app(MakeAppCopy(L"uninstall"));
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
   // The main window builds the strip on the library's first data and again once loading has
   // ended; after that only a switch to the page builds it.
   ASSERT_TRUE(WaitFor([&] { return TabFills(app, 0) >= 2; }, 60000))

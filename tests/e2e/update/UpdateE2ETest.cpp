@@ -54,10 +54,8 @@ TEST_F(UpdateE2E, AnOldDemoIsListedAndUpdatedFromItsRow) {
       << ToUtf8(UninstallValue(kDemoKey, L"DisplayVersion"));
 
   AppProcess app(MakeAppCopy(L"update"));
-  ASSERT_TRUE(app.Start());
-  HWND main = app.WaitForMainWindow(kStartTimeout);
-  ASSERT_NE(main, nullptr);
-  SetForegroundWindow(main);
+  HWND main = nullptr;
+  ASSERT_TRUE(StartInFront(app, kStartTimeout, &main));
 
   POINT page = MainTab(2);  // "软件升级"
   ClickClientPoint(main, page.x, page.y);

@@ -21,7 +21,7 @@ namespace pagetest {
 ::testing::AssertionResult StartDownloads(const std::wstring& prefix, std::wstring* folder);
 
 // The fixture of a page's download tests: the companion library reset, the downloads started
-// into a folder "dl-" and the test's name, and stopped after the test.
+// into a folder "dl-" and the test's name (no separator at its end), and stopped after the test.
 class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -40,6 +40,7 @@ bool WaitFinished(int task);
 // 0), with whether it came with a completion callback.
 int Runs();
 std::wstring RunPath(int index, int* hadCallback = nullptr);
+
 // What a record of the global download list says of the download and the row it was started
 // from; a null text is not checked.
 struct ListedTexts {
