@@ -9,6 +9,7 @@
 #include "TestSkin.h"
 #include "runtime/wke/Runtime.h"
 #include "runtime/wke/WebView.h"
+#include "tests/runtime/wke/WkeTestSupport.h"
 
 using namespace testskin;
 
@@ -77,7 +78,7 @@ class IdleDrawing : public ::testing::Test {
   // Waits until the back buffer is given back; then at least an idle second lay between the
   // last paint and now.
   void WaitForRelease(const char* when) {
-    ASSERT_TRUE(PumpUntil([&] { return dlg->GetBackBufferDC() == nullptr; }, 30000))
+    ASSERT_TRUE(testskin::PumpUntil([&] { return dlg->GetBackBufferDC() == nullptr; }, 30000))
         << when << ": the back buffer is still held " << GetTickCount() - g_lastPaint << " ms after the last paint";
     EXPECT_GE(GetTickCount() - g_lastPaint, CDlgBase::kDrawingMemoryIdleMs - 50) << when << ": given back while in use";
   }
@@ -117,42 +118,17 @@ TEST_F(IdleDrawing, PaintsThatKeepComingKeepTheBufferAndAnAskedForRenderingStays
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 2 * CDlgBase::kDrawingMemoryIdleMs + 500) {
     dlg->InvalidateArea(nullptr, TRUE);
-    PumpUntil([] { return false; }, 200);
+    testskin::PumpUntil([] { return false; }, 200);
     ASSERT_NE(dlg->GetBackBufferDC(), nullptr)
         << "given back while paints came every 200 ms, after " << GetTickCount() - start << " ms";
   }
   EXPECT_EQ(caching->builds, 1) << "the cached drawing was made anew while in use";
   // A rendering asked for (by a check of its pixels) stays until the next paint.
   HDC rendered = dlg->RenderToBackBuffer();
-  PumpUntil([] { return false; }, 2 * CDlgBase::kDrawingMemoryIdleMs + 500);
+  testskin::PumpUntil([] { return false; }, 2 * CDlgBase::kDrawingMemoryIdleMs + 500);
   EXPECT_EQ(dlg->GetBackBufferDC(), rendered);
   EXPECT_EQ(Rgb(rendered, 30, 30), 0xFF0000u);
 }
-
-// The web view's page bitmap, painted into a DIB of the test's.
-struct Dib {
-  Dib(int w, int h) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old = SelectObject(dc, bitmap);
-    memset(bits, 0, static_cast<size_t>(w) * h * 4);
-  }
-  ~Dib() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  void* bits = nullptr;
-};
 
 std::wstring TestFolder() {
   wchar_t path[MAX_PATH] = {};
@@ -167,34 +143,40 @@ TEST(IdleWebView, ThePageBitmapGoesAfterAnIdleSecondAndThePaintAfterDrawsThePage
     wke::WebView view;
     view.Resize(200, 100);
     view.LoadFile(TestFolder() + L"idle-pages\\idle.html");
-    ASSERT_TRUE(PumpUntil([&] { return view.IsLoadComplete(); })) << "the page did not load";
-    Dib first(200, 100), second(200, 100);
-    view.Paint(first.dc, 0, 0);
+    ASSERT_TRUE(testskin::PumpUntil([&] { return view.IsLoadComplete(); })) << "the page did not load";
+    Canvas first(200, 100), second(200, 100);
+    first.Clear();
+    second.Clear();
+    view.Paint(first.Dc(), 0, 0);
     ASSERT_TRUE(view.HoldsCache());
-    ASSERT_EQ(Rgb(first.dc, 50, 30), 0x1E88E5u) << "the page's box is not where the test expects it";
+    ASSERT_EQ(first.Rgb(50, 30), 0x1E88E5u) << "the page's box is not where the test expects it";
     // Paints that keep coming keep the bitmap.
     const DWORD start = GetTickCount();
     DWORD painted = start;
     while (GetTickCount() - start < 2 * wke::WebView::kCacheIdleMs + 500) {
-      view.Paint(first.dc, 0, 0);
+      view.Paint(first.Dc(), 0, 0);
       painted = GetTickCount();
-      PumpUntil([] { return false; }, 200);
+      testskin::PumpUntil([] { return false; }, 200);
       ASSERT_TRUE(view.HoldsCache()) << "given back while paints came every 200 ms";
     }
-    ASSERT_TRUE(PumpUntil([&] { return !view.HoldsCache(); }, 5000)) << "the page bitmap is still held 5 s after";
+    ASSERT_TRUE(testskin::PumpUntil([&] { return !view.HoldsCache(); }, 5000))
+        << "the page bitmap is still held 5 s after";
     EXPECT_GE(GetTickCount() - painted, wke::WebView::kCacheIdleMs - 50);
-    view.Paint(second.dc, 0, 0);
+    view.Paint(second.Dc(), 0, 0);
     EXPECT_TRUE(view.HoldsCache());
-    EXPECT_EQ(memcmp(first.bits, second.bits, 200 * 100 * 4), 0) << "the page drawn anew differs";
+    int differ = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) differ += first.Rgb(x, y) != second.Rgb(x, y);
+    EXPECT_EQ(differ, 0) << "pixels of the page drawn anew that differ";
   }
   // A view gone before its timer fires leaves nothing behind.
   {
     auto view = std::make_unique<wke::WebView>();
     view->Resize(50, 50);
-    Dib dib(50, 50);
-    view->Paint(dib.dc, 0, 0);
+    Canvas canvas(50, 50);
+    view->Paint(canvas.Dc(), 0, 0);
     view.reset();
-    PumpUntil([] { return false; }, 2 * wke::WebView::kCacheIdleMs);
+    testskin::PumpUntil([] { return false; }, 2 * wke::WebView::kCacheIdleMs);
   }
   wke::Runtime::Shutdown();
 }

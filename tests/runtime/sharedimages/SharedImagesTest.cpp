@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/toolkit/ImageCache.h"
+#include "tests/runtime/wke/WkeTestSupport.h"
 
 namespace {
 
@@ -39,32 +40,20 @@ class SharedImages : public ::testing::Test {
     bitmap->UnlockBits(&data);
     return at;
   }
-  // Draws the bitmap into a white DIB of its size and compares every pixel with the pattern.
+  // Draws the bitmap into a canvas of its size and compares every pixel with the pattern.
   static int WrongPixels(Gdiplus::Bitmap* bitmap, const ImageCache::Pixels& expected) {
     const int w = expected.width, h = expected.height;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, dib);
-    memset(bits, 0xFF, static_cast<size_t>(w) * h * 4);
+    Canvas canvas(w, h);
+    canvas.Clear();
     {
-      Gdiplus::Graphics g(dc);
+      Gdiplus::Graphics g(canvas.Dc());
       g.DrawImage(bitmap, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
     }
     GdiFlush();
     int wrong = 0;
-    const auto* px = static_cast<const uint32_t*>(bits);
-    for (int i = 0; i < w * h; ++i)
-      if ((px[i] & 0xFFFFFF) != (expected.data[i] & 0xFFFFFF)) ++wrong;
-    SelectObject(dc, old);
-    DeleteObject(dib);
-    DeleteDC(dc);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        wrong += canvas.Rgb(x, y) != (expected.data[static_cast<size_t>(y) * w + x] & 0xFFFFFF);
     return wrong;
   }
   ULONG_PTR m_token = 0;
