@@ -201,8 +201,14 @@ void CDuiMyEdit::ShowEditWindow() {
       return;
     }
     // A single-line box whose small image is a button takes Enter as a press on that button.
-    if (m_smallImageClickable && !m_bMultiLine)
-      SetWindowSubclass(m_pEdit->m_hWnd, &CDuiMyEdit::EnterAsImagePressProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    if (m_smallImageClickable && !m_bMultiLine) {
+      const DuiCommonControls& cc = DuiGetCommonControls();
+      if (!cc.SetWindowSubclass || !cc.DefSubclassProc || !cc.RemoveWindowSubclass ||
+          !cc.SetWindowSubclass(m_pEdit->m_hWnd, &CDuiMyEdit::EnterAsImagePressProc, 0,
+                                reinterpret_cast<DWORD_PTR>(this)))
+        DuiLogEvent(LOG_LEVEL_WARNING, L"Myedit %s: Enter cannot be taken as a press (no window subclass)",
+                    (const wchar_t*)m_strName);
+    }
     m_pEdit->SetFont(GetEditWindowFont(), FALSE);
     m_pEdit->SetWindowText(m_strTitle);
     if (m_bPassword) m_pEdit->SetPasswordChar(L'*');
@@ -226,8 +232,9 @@ LRESULT CALLBACK CDuiMyEdit::EnterAsImagePressProc(HWND hwnd, UINT msg, WPARAM w
     return 0;
   }
   if (msg == WM_CHAR && (wParam == L'\r' || wParam == L'\n')) return 0;
-  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &CDuiMyEdit::EnterAsImagePressProc, 0);
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  const DuiCommonControls& cc = DuiGetCommonControls();
+  if (msg == WM_NCDESTROY) cc.RemoveWindowSubclass(hwnd, &CDuiMyEdit::EnterAsImagePressProc, 0);
+  return cc.DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
 void CDuiMyEdit::ShowNativeWindow(BOOL show) {

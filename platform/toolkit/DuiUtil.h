@@ -6,6 +6,9 @@
 #include <string>
 
 #include "platform/framework/Afx.h"
+// After the framework's windows.h, which it needs.
+#include <commctrl.h>
+
 #include "platform/toolkit/GdiPlus.h"
 
 // A colour text: with a comma, decimal "r,g,b" (alpha 255) or "a,r,g,b"; otherwise six hex
@@ -47,6 +50,16 @@ void DuiClearFontCache();
 // it; DuiFreeMemoryDC releases both (and does nothing for null handles).
 BOOL DuiMakeMemoryDC(HDC reference, int width, int height, HDC& dc, HBITMAP& bitmap, HGDIOBJ& oldBitmap);
 void DuiFreeMemoryDC(HDC& dc, HBITMAP& bitmap, HGDIOBJ oldBitmap);
+// The common controls library, loaded and initialised at its first use (a tooltip, a window
+// subclass): no window of the toolkit needs it to show, and loaded at start it costs its code
+// and the icons it loads for tooltips (some 1.9 MB under Wine). Null members when it cannot be
+// loaded. Any thread.
+struct DuiCommonControls {
+  BOOL(WINAPI* SetWindowSubclass)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) = nullptr;
+  BOOL(WINAPI* RemoveWindowSubclass)(HWND, SUBCLASSPROC, UINT_PTR) = nullptr;
+  LRESULT(WINAPI* DefSubclassProc)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+};
+const DuiCommonControls& DuiGetCommonControls();
 // Fills rc with the colour: opaque colours through GDI (fast), others blended with GDI+;
 // nothing for alpha 0.
 void DuiFillRect(HDC hDC, const CRect& rc, Gdiplus::ARGB color);

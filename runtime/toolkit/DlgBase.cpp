@@ -226,11 +226,6 @@ INT_PTR CDlgBase::DoModal() {
 }
 
 BOOL CDlgBase::OnInitDialog() {
-  static bool commonControls = [] {
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
-    return InitCommonControlsEx(&icc) != FALSE;
-  }();
-  (void)commonControls;
   // The skin draws the whole window: no caption or frame of the system.
   DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | (m_bResize ? WS_MAXIMIZEBOX : 0);
   ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, style);
@@ -401,6 +396,7 @@ void CDlgBase::InvalidateArea(const CRect* rc, BOOL bNow) {
 void CDlgBase::SetTooltip(CControlBase* owner, const CString& text, CRect rc, int maxWidth) {
   if (!m_hWnd) return;
   if (!m_hTooltip) {
+    DuiGetCommonControls();  // the tooltip class
     m_hTooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
                                    ::GetModuleHandleW(nullptr), nullptr);

@@ -315,6 +315,25 @@ BOOL DuiMakeMemoryDC(HDC reference, int width, int height, HDC& dc, HBITMAP& bit
   return dc && bitmap;
 }
 
+const DuiCommonControls& DuiGetCommonControls() {
+  static const DuiCommonControls loaded = [] {
+    DuiCommonControls c;
+    HMODULE module = ::LoadLibraryW(L"comctl32.dll");
+    if (!module) return c;
+    using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto address = [module](const char* name) { return reinterpret_cast<void*>(::GetProcAddress(module, name)); };
+    if (auto init = reinterpret_cast<Init>(address("InitCommonControlsEx"))) {
+      INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+      init(&icc);
+    }
+    c.SetWindowSubclass = reinterpret_cast<decltype(c.SetWindowSubclass)>(address("SetWindowSubclass"));
+    c.RemoveWindowSubclass = reinterpret_cast<decltype(c.RemoveWindowSubclass)>(address("RemoveWindowSubclass"));
+    c.DefSubclassProc = reinterpret_cast<decltype(c.DefSubclassProc)>(address("DefSubclassProc"));
+    return c;
+  }();
+  return loaded;
+}
+
 void DuiFreeMemoryDC(HDC& dc, HBITMAP& bitmap, HGDIOBJ oldBitmap) {
   if (dc) {
     if (oldBitmap) SelectObject(dc, oldBitmap);
