@@ -147,6 +147,18 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring outFolder = argv[1];
   const int idleSeconds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 30;
   std::wstring appFolder = MakeAppCopy(L"bench-mem");
+  // VANDREL_BENCH_WARM=1: one run before, so that the measured one starts as every start after
+  // the first does (the feed's cache, its snapshot and the icons on disk), as in the light-program
+  // benchmark, whose start-up runs come first.
+  if (_wgetenv(L"VANDREL_BENCH_WARM")) {
+    AppProcess first(appFolder);
+    if (first.Start(L"Vandrel.exe") && first.WaitForMainWindow(kTimeout)) {
+      WaitFor([&] { return first.ToolkitLog().find("name=tabctrl.controls, msg=1") != std::string::npos; }, 30000);
+      Sleep(2000);
+      if (HWND hwnd = first.FindMainWindow()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      if (!first.WaitForExit(20000)) first.Kill();
+    }
+  }
   AppProcess app(appFolder);
   HWND main = nullptr;
   if (!app.Start(L"Vandrel.exe") || !(main = app.WaitForMainWindow(kTimeout))) {

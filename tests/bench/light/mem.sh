@@ -7,6 +7,8 @@
 # libraries and the C library's heap). Prints one table per stage and one across the stages.
 # The reference site runs on 127.0.0.1 port VANDREL_BENCH_PORT (default 18935).
 # VANDREL_BENCH_IDLE_SECONDS (default 30) is the idle time on the home page before the last stage.
+# VANDREL_BENCH_WARM=1 runs the program once before the measured run (cache, snapshot and icons
+# on disk, as for every start but the first).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 bash tools/build.sh

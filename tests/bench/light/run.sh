@@ -72,9 +72,10 @@ for line in open(out, encoding="utf-8"):
         _, name, at = line.split()
         moments[name] = int(at)
 def resident(what, at):
-    # The sample of that process nearest to the moment (within a second; it sits still then).
-    near = [(abs(int(t) - at), int(r)) for t, p, c, r, w in rows if w == what and abs(int(t) - at) <= 1000]
-    return min(near)[1] / 1024.0 if near else -1
+    # The last sample of that process before the moment, within the second it sat still for
+    # (right after the moment the benchmark clicks on).
+    before = [(int(t), int(r)) for t, p, c, r, w in rows if w == what and at - 1000 <= int(t) <= at]
+    return max(before)[1] / 1024.0 if before else -1
 for name, label, what in (("filled", "resident pages, lists filled, MB", "vandrel"),
                           ("idle", "resident pages, idle home page, MB", "vandrel")):
     if name in moments:
