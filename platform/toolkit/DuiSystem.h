@@ -98,7 +98,9 @@ class DuiSystem {
   static int GetDuiDialogCount();
   static BOOL IsDialogListed(CDlgBase* dlg);
   static void CreateNotifyDialog(const CString& dlgName, const CString& name = L"");
-  CDlgBase* GetNotifyDialog() const { return m_pNotifyDlg; }
+  // The notification dialog; its hidden window is made the first time it is asked for here, on
+  // the UI thread.
+  CDlgBase* GetNotifyDialog();
 
   // ---- handlers
   // Appends the handler (once), binds it to the control of that name under root (the root

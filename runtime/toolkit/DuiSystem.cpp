@@ -730,7 +730,13 @@ void DuiSystem::CreateNotifyDialog(const CString& dlgName, const CString& name) 
   s->m_pNotifyDlg = CreateDuiDialog(dlgName, nullptr, name, FALSE, 0, FALSE);
   if (!s->m_pNotifyDlg) return;
   s->m_pNotifyDlg->SetAttribute(L"show", L"0", TRUE);
-  s->m_pNotifyDlg->Create(s->m_pNotifyDlg->GetIDTemplate(), nullptr);
+  // Its window waits until the dialog is asked for: nothing shows it at start, and a window
+  // made before the main one costs the start-up tens of milliseconds under Wine.
+}
+
+CDlgBase* DuiSystem::GetNotifyDialog() {
+  if (m_pNotifyDlg && !m_pNotifyDlg->GetSafeHwnd()) m_pNotifyDlg->Create(m_pNotifyDlg->GetIDTemplate(), nullptr);
+  return m_pNotifyDlg;
 }
 
 void DuiSystem::OnDialogDestroyed(CDlgBase* dlg) { StopDialogTimers(dlg); }

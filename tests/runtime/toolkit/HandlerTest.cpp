@@ -317,6 +317,42 @@ TEST(TrayIcon, AShownDialogHoldsItsIconAndLeavesNoneOnceRemoved) {
   }
 }
 
+namespace {
+
+BOOL CALLBACK CountDialogWindow(HWND hwnd, LPARAM counter) {
+  wchar_t cls[16] = {};
+  GetClassNameW(hwnd, cls, 16);
+  if (wcscmp(cls, L"#32770") == 0) ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
+// Dialog windows of this thread.
+int DialogWindowsOfThisThread() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), CountDialogWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+}  // namespace
+
+// The notification dialog is made hidden, and its window only once it is asked for; a new one
+// replaces the old one with its window.
+TEST(NotifyDialog, HiddenWithAWindowOnlyOnceAskedFor) {
+  ToolkitFixture fx("<root/>");
+  const wchar_t* kNotify = L"<?xml version=\"1.0\"?><dlg width=\"300\" height=\"120\"><body/></dlg>";
+  const int before = DialogWindowsOfThisThread();
+  DuiSystem::CreateNotifyDialog(kNotify);
+  EXPECT_EQ(DialogWindowsOfThisThread(), before) << "a window before the dialog was asked for";
+  CDlgBase* notify = DuiSystem::Instance()->GetNotifyDialog();
+  ASSERT_NE(notify, nullptr);
+  ASSERT_NE(notify->GetSafeHwnd(), nullptr) << "no window once asked for";
+  EXPECT_FALSE(::IsWindowVisible(notify->GetSafeHwnd()));
+  EXPECT_EQ(DuiSystem::Instance()->GetNotifyDialog(), notify);
+  EXPECT_EQ(DialogWindowsOfThisThread(), before + 1);
+  DuiSystem::CreateNotifyDialog(kNotify);
+  EXPECT_EQ(DialogWindowsOfThisThread(), before) << "the replaced dialog's window stayed";
+}
+
 TEST(TrayIcon, PressAndDoubleClickAsTheSkinSays) {
   for (const char* dbl : {"1", "0"}) {
     ToolkitFixture fx(std::string("<root><res type=\"cfg\" name=\"trayDbClickMsg\" value=\"") + dbl + "\"/></root>");
